@@ -26,6 +26,21 @@ struct ScanHooks {
     std::function<std::tm()> clock;
 };
 
+// Run flags and names of the scanner's run sequence (every subsystem may read them).
+struct RunState {
+    bool launchedByDriver = false;
+    bool stopRequested = false;
+    bool runCancelled = false;
+    bool outputOpen = false;
+    std::uint8_t outputKind = 0;  // 0 a disk file, 2 the printer
+    bool errorsSeen = false;
+    std::string inputPath;        // the input file as found (full name; not cut on this platform)
+    std::string inputDir, inputName, inputExt;
+    std::string outputSpecDir, outputSpecName, outputSpecExt;
+    PStr<200> columnHeading{};
+    std::string outputPath;
+};
+
 struct Scan {
     explicit Scan(Console& console) : con(console) {}
     Scan(const Scan&) = delete;
@@ -35,6 +50,7 @@ struct Scan {
     ParamBlock Params{};
     ScanMemory memory;
     ScanHooks hooks;
+    RunState run;
     // Subsystem records follow, one member each (run state, token scanner, identifier
     // table, parser, listing ...), declared in their subsystem's headers.
 };
