@@ -1,0 +1,69 @@
+#include "scanner/lexer/source_reader.h"
+
+#include <ios>
+
+namespace kaldo {
+
+namespace {
+constexpr std::size_t BufferSize = 64 * 1024;
+constexpr char CtrlZ = 26;
+}  // namespace
+
+bool SourceReader::Open(const std::string& hostPath) {
+    Close();
+    file_ = std::fopen(hostPath.c_str(), "rb");
+    if (!file_) return false;
+    if (!buf_) buf_ = std::make_unique<char[]>(BufferSize);
+    pos_ = end_ = 0;
+    eof_ = false;
+    return true;
+}
+
+void SourceReader::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    pos_ = end_ = 0;
+    eof_ = true;
+}
+
+bool SourceReader::Fill() {
+    if (eof_ || !file_) return false;
+    end_ = std::fread(buf_.get(), 1, BufferSize, file_);
+    pos_ = 0;
+    if (end_ == 0) {
+        if (std::ferror(file_)) throw std::ios_base::failure("error reading a source file");
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool SourceReader::AtEnd() {
+    if (pos_ < end_) return buf_[pos_] == CtrlZ;
+    return !Fill() || buf_[pos_] == CtrlZ;
+}
+
+bool SourceReader::ReadLine(SourceLine& line) {
+    line.clear();
+    if (AtEnd()) {
+        eof_ = true;
+        return false;
+    }
+    for (;;) {
+        if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
+        char c = buf_[pos_];
+        if (c == CtrlZ) {
+            eof_ = true;
+            end_ = pos_;  // nothing after the Ctrl-Z is read
+            return true;
+        }
+        ++pos_;
+        if (c == '\n') {
+            if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
+            return true;
+        }
+        line.push_back(c);  // dropped past the capacity
+    }
+}
+
+}  // namespace kaldo
