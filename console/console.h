@@ -5,6 +5,8 @@
 // Both programs hold one Console and pass it first to every screen operation.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -42,6 +44,8 @@ public:
     virtual void Present(const ScreenImage& image, int cursorCol, int cursorRow, CursorShape shape) = 0;
     virtual void Bell() = 0;
     virtual bool HasColours() const { return true; }
+    // A person is watching: delays and the beep's tone take real time.
+    virtual bool Interactive() const { return false; }
 };
 
 // Keys as the PC keyboard gives them: one byte per call; an extended key is a 0 byte
@@ -89,10 +93,24 @@ struct Console {
     int BeepCount = 0;                   // beeps sounded, for tests and headless runs
     // Main screen colours taken by InitWindows (a monochrome display draws windows in them).
     std::int16_t mainForeground = 7, mainBackground = 0;
+    // The program's ParamBlock given to InitWindows: a monochrome display reads the main
+    // colours from it when each window opens (the driver loads its record after
+    // InitWindows). It must outlive the console's use of it; null: the two fields above.
+    const ParamBlock* params = nullptr;
+    // Windows asked for while the stack was full: neither drawn nor saved, and the
+    // matching CloseWindow calls only count them down.
+    std::int16_t windowOverflow = 0;
+    // Set by every change of the screen or cursor, cleared when it is presented.
+    bool changed = true;
+    std::chrono::steady_clock::time_point lastPresent{};
 };
 
 // --- Text output in the manner of a PC text screen -----------------------------------
-void SetWindow(Console& con, int left, int top, int right, int bottom);  // output area, screen coordinates
+// Output area in screen coordinates, cursor to its top left. Ignored unless
+// 1 <= left <= right <= 81 and 1 <= top <= bottom <= 25: right may be one column past
+// the screen so that a frame can be drawn to the last column without scrolling (what is
+// written in column 81 is not kept).
+void SetWindow(Console& con, int left, int top, int right, int bottom);
 void ClrScr(Console& con);                       // clears the area in the current colours, cursor to 1,1
 void ClrEol(Console& con);                       // clears from the cursor to the area's right edge
 void GotoXY(Console& con, int x, int y);         // relative to the area; ignored when outside it
@@ -114,18 +132,20 @@ int ReadKey(Console& con);      // presents the screen, then waits for one key b
 bool KeyPressed(Console& con);  // a key is waiting; presents the screen now and then
 void Delay(Console& con, int milliseconds);
 void Refresh(Console& con);     // shows the screen on the display now
+void MarkChanged(Console& con); // after writing con.Video directly, so the next poll presents it
 
 // --- Framed windows and helpers ------------------------------------------------------
-void DetectVideo(Console& con);
-void InitWindows(Console& con, const ParamBlock& params);
+void DetectVideo(Console& con);  // monochrome when the display has no colours
+void InitWindows(Console& con, const ParamBlock& params);  // keeps &params (see Console::params)
 void OpenWindow(Console& con, int left, int top, int right, int bottom, int frameStyle, int frameFg, int frameBg,
                 std::string_view title, int titleFg, int textFg, int textBg);
-void CloseWindow(Console& con);
-void SaveScreen(Console& con);
-void RestoreScreen(Console& con);
+void CloseWindow(Console& con);  // writes "error" when no window is open
+void SaveScreen(Console& con);     // whole-screen snapshot; does nothing while one is held
+void RestoreScreen(Console& con);  // gives the snapshot back; does nothing when none is held
+// Copy the first count bytes (at most the 4000 of the image) between screen and image.
 void CopyToScreen(Console& con, const ScreenImage& image, std::size_t count);
 void CopyFromScreen(Console& con, ScreenImage& image, std::size_t count);
-void Beep(Console& con);
-void WaitKeyAndFlush(Console& con);
+void Beep(Console& con);           // the display's bell, BeepCount + 1, 300 ms when interactive
+void WaitKeyAndFlush(Console& con);  // one key, then every key typed ahead is discarded
 
 }  // namespace kaldo
