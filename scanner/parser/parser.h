@@ -30,10 +30,36 @@ constexpr WordSet MakeWordSet(std::initializer_list<W> words) {
 }
 
 // ---- Program, unit and declaration parser ----------------------------------------
-// (declared by the declaration parser)
+
+// True when the token is an identifier that is not a reserved word; first consumes a
+// unit-name prefix ("Crt." of Crt.ClrScr) when the identifier names a unit.
+bool IsPlainIdent(Scan& scan);
+// Declares a comma-separated identifier list; `first` receives the first entry, the
+// others follow through nextInList.
+void ParseIdentList(Scan& scan, IdentEntry*& first);
+// PROGRAM heading (when the first token is PROGRAM or USES) with its USES clause.
+void ParseProgramHeading(Scan& scan);
+// UNIT heading and interface part, up to and including the implementation's USES clause.
+void ParseUnitHeading(Scan& scan);
+// Declaration part and compound statement of the main block or a routine.
+void ParseBlock(Scan& scan);
+// LABEL, CONST, TYPE and VAR sections and routine declarations, in any order.
+void ParseDeclarations(Scan& scan);
 
 // ---- Routine declarations and scopes ---------------------------------------------
-// (declared by the routine parser)
+
+// PROCEDURE (also CONSTRUCTOR and DESTRUCTOR) or FUNCTION.
+enum class RoutineKind : std::uint8_t { Procedure, Function };
+
+// Heading, directives and body of a procedure, function, constructor or destructor.
+void ParseRoutineDeclaration(Scan& scan, RoutineKind kind);
+// The heading only: opens the routine's level (closed again at once for headings without
+// a body: interface part, method list).
+void ParseRoutineHeading(Scan& scan, RoutineKind kind);
+// The parameter groups between "(" and ")"; the first becomes routine's firstParam.
+void ParseParameterList(Scan& scan, IdentEntry* routine);
+// Ends the scope of the routine whose level was just left (LexicalLevel already lowered).
+void CloseScope(Scan& scan, bool hadBody);
 
 // ---- Type parser --------------------------------------------------------------------
 
