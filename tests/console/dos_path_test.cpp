@@ -1,0 +1,146 @@
+#include "console/dos_path.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "dos_test_support.h"
+
+namespace kaldo {
+namespace {
+
+using testing::ScopedCwd;
+using testing::ScratchTree;
+
+std::string Backslashed(std::string s) {
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+class DosNames : public ::testing::Test {
+protected:
+    DosNames() : cwd_(tree_.Root()) {
+        tree_.File("main.pas");
+        tree_.File("src/main.pas");
+        tree_.File("src/Unit1.PAS");
+        tree_.File("Data.txt");
+        tree_.File("data.txt");
+        tree_.File("sub");  // a file whose name differs only in case from the directory SUB
+        tree_.File("SUB/inner.inc");
+    }
+    ScratchTree tree_;
+    ScopedCwd cwd_;
+};
+
+TEST_F(DosNames, ResolveExistingFindsFilesWhateverTheirCase) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {"MAIN.PAS", "main.pas"},
+        {"main.pas", "main.pas"},
+        {"SRC\\Main.Pas", "src/main.pas"},
+        {"SRC/MAIN.PAS", "src/main.pas"},
+        {"src\\UNIT1.pas", "src/Unit1.PAS"},
+        {".\\SRC\\..\\MAIN.PAS", "./src/../main.pas"},
+        {"C:MAIN.PAS", "main.pas"},
+        {"sub\\INNER.INC", "SUB/inner.inc"},  // the file "sub" is passed over for the directory
+        {"data.txt", "data.txt"},              // as written first
+        {"DATA.TXT", "Data.txt"},              // several fits: the lowest by character codes
+        {"MISSING.PAS", std::nullopt},
+        {"SRC\\MISSING\\MAIN.PAS", std::nullopt},
+        {"SRC", std::nullopt},                 // a directory is not a file
+        {"SRC\\", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveExisting(c.name), c.host) << c.name;
+}
+
+TEST_F(DosNames, ResolveExistingFindsDirectoriesWhenAsked) {
+    EXPECT_EQ(ResolveExisting("SRC", true), "src");
+    EXPECT_EQ(ResolveExisting("src\\", true), "src");
+    EXPECT_EQ(ResolveExisting("SUB", true), "SUB");
+    EXPECT_EQ(ResolveExisting("MAIN.PAS", true), std::nullopt);
+    EXPECT_EQ(ResolveExisting("\\", true), "/");
+}
+
+TEST_F(DosNames, AbsoluteNamesWithEitherSeparatorAndADrive) {
+    std::string root = tree_.Root();
+    EXPECT_EQ(ResolveExisting(root + "/SRC/MAIN.PAS"), root + "/src/main.pas");
+    // The scratch directory itself is not upper-cased: only the components below it.
+    EXPECT_EQ(ResolveExisting("C:" + Backslashed(root) + "\\SRC\\MAIN.PAS"), root + "/src/main.pas");
+}
+
+TEST_F(DosNames, LongPathsWork) {
+    std::string rel;
+    for (int i = 0; i < 12; ++i) rel += "directory_level_" + std::to_string(i) + "_with_a_long_name/";
+    std::string file = tree_.File(rel + "deep.pas");
+    ASSERT_GT(file.size(), 255u);
+    std::string upper = rel;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ResolveExisting(Backslashed(upper) + "DEEP.PAS"), rel + "deep.pas");
+    EXPECT_EQ(ToHostPath(upper + "NEW.LST"), rel + "NEW.LST");
+    EXPECT_EQ(ExpandFullPath(rel + "x"), tree_.Root() + "/" + rel + "x");
+}
+
+TEST_F(DosNames, ToHostPathMatchesExistingDirectoriesKeepsTheLastName) {
+    struct Case {
+        const char* name;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"SRC\\NEW.LST", "src/NEW.LST"},
+        {"SRC\\MAIN.PAS", "src/MAIN.PAS"},
+        {"OUT.LST", "OUT.LST"},
+        {"NOSUCH\\Src\\x.lst", "NOSUCH/Src/x.lst"},
+        {"C:SRC/a.lst", "src/a.lst"},
+        {"SRC\\NEWDIR\\", "src/NEWDIR/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ToHostPath(c.name), c.host) << c.name;
+}
+
+TEST_F(DosNames, ExpandFullPathFoldsDotsAgainstTheCurrentDirectory) {
+    std::string root = tree_.Root();
+    struct Case {
+        std::string name;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"MAIN.PAS", root + "/MAIN.PAS"},
+        {"a\\.\\b\\..\\c", root + "/a/c"},
+        {"a//b", root + "/a/b"},
+        {"SRC\\", root + "/SRC/"},
+        {"", root},
+        {".", root},
+        {"..", std::filesystem::path(root).parent_path().string()},
+        {"C:\\SRC\\*.PAS", "/SRC/*.PAS"},
+        {"\\x\\..\\..\\..\\y", "/y"},
+        {"\\", "/"},
+        {"C:", root},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandFullPath(c.name), c.full) << c.name;
+}
+
+TEST(FileNameOf, NameAfterTheLastSeparator) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"C:\\SRC\\MAIN.PAS", "MAIN.PAS"},
+        {"MAIN.PAS", "MAIN.PAS"},
+        {"C:MAIN.PAS", "MAIN.PAS"},
+        {"/home/u/src/main.pas", "main.pas"},
+        {"a\\b/c.inc", "c.inc"},
+        {"SRC\\", ""},
+        {"", ""},
+        {"/x/verylongname.pas", "verylongname"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+}
+
+}  // namespace
+}  // namespace kaldo
