@@ -1,1 +1,291 @@
-// Placeholder until the run sequence lands.
+#include "scanner/control/run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "console/dos_path.h"
+#include "scanner/control/fatal_error.h"
+#include "scanner/control/file_names.h"
+#include "scanner/control/find_file.h"
+#include "scanner/control/status_window.h"
+#include "scanner/listing/end_of_run.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr std::string_view Ruler =
+    "....|....1....|....2....|....3....|....4....|....5....|....6....|....7....|....8....|....9....|...10"
+    "....|...11....|...12....|...13..";
+static_assert(Ruler.size() == 132);
+
+constexpr std::size_t SetupMessageWidth = 40;
+constexpr std::size_t InputNameShown = 70;
+constexpr std::size_t MinimumFreeAtScanStart = 1000;
+
+bool ListingWanted(const ParamBlock& p) {
+    return p.sourceListing != SourceListingMode::Off || p.crossReference != CrossRefMode::Off;
+}
+
+// What fits of a name in the status window from column 18 of its row.
+std::string_view Shown(std::string_view name, std::size_t limit) {
+    return name.substr(0, std::min(limit, StatusFieldRoom(18)));
+}
+
+// Creates (or overwrites) the listing file. The input file is never overwritten by its
+// own listing.
+void CreateListingFile(Scan& scan, const std::string& hostPath) {
+    RunState& run = scan.run;
+    std::error_code ec;
+    if (std::filesystem::equivalent(hostPath, run.inputPath, ec)) {
+        ReportDetail(scan, hostPath + ": is the input file");
+        ShowSetupError(scan, "Error in creating output file.");
+        return;
+    }
+    run.output = std::fopen(hostPath.c_str(), "wb");
+    if (!run.output) {
+        ReportDetail(scan, hostPath + ": " + std::strerror(errno));
+        ShowSetupError(scan, "Error in creating output file.");
+        return;
+    }
+    run.outputBorrowed = false;
+    run.outputOpen = true;
+}
+
+// The base name of the input (its full name without extension) with the active directory
+// in front, from which the unit XREF file is named when there is no listing file.
+std::string InputBaseName(const Scan& scan) {
+    const RunState& run = scan.run;
+    return ToHostPath(DirectoryPrefix(scan.Params.activeDirectory.view(), run.inputDir + run.inputName));
+}
+
+void SetUpFileOutput(Scan& scan) {
+    RunState& run = scan.run;
+    const ParamBlock& p = scan.Params;
+    run.outputKind = 0;
+    std::string name = ListingBaseName(run.outputFile, run.inputName);
+    if (run.stopRequested) return;
+    name = ExpandFullPath(DirectoryPrefix(p.activeDirectory.view(), name));
+    name = ToHostPath(WithListingExtension(name, run.outputFile, p.sourceOutputExt.view()));
+    run.outputPath = name;
+    if (!ListingWanted(p)) return;
+    StatusText(scan, 18, 7, Shown(name, name.size()));
+    CreateListingFile(scan, name);
+}
+
+void SetUpStreamOutput(Scan& scan) {
+    RunState& run = scan.run;
+    run.outputKind = 0;
+    if (run.stopRequested) return;
+    run.outputPath = InputBaseName(scan);
+    if (!ListingWanted(scan.Params)) return;
+    StatusText(scan, 18, 7, "<standard output>");
+    run.output = scan.hooks.listingStream;
+    run.outputBorrowed = true;
+    run.outputOpen = true;
+}
+
+void SetUpPrinterOutput(Scan& scan) {
+    RunState& run = scan.run;
+    const ParamBlock& p = scan.Params;
+    run.outputKind = 2;
+    if (ListingWanted(p)) {
+        auto port = static_cast<std::size_t>(p.printerPort);
+        run.printerDevice = scan.hooks.printerDevices[port < scan.hooks.printerDevices.size() ? port : 0];
+        // A device that is not ready yet is waited for by the paging writer.
+        OpenPrinterDevice(scan);
+        run.outputOpen = true;
+        StatusText(scan, 18, 7, " ---> Printer");
+        // The paging writer sends printerStartSequence here once it is built.
+    }
+    if (p.createXrefFile != YesNoOpt::No) run.outputPath = InputBaseName(scan);
+}
+
+template <class Step>
+void Guarded(Scan& scan, Step step) {
+    try {
+        step();
+    } catch (...) {
+        HandleFatalError(scan, FatalErrorCode(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+void ShowSetupError(Scan& scan, std::string_view text) {
+    StatusText(scan, 3, MessageRow, text.substr(0, SetupMessageWidth), StatusKind::Error);
+    Beep(scan.con);
+    scan.run.stopRequested = true;
+}
+
+void ReportDetail(Scan& scan, std::string_view text) { StatusText(scan, 1, 1, text, StatusKind::Detail); }
+
+PStr<200> BuildColumnHeading(const ParamBlock& p) {
+    int width = p.printerColumnWidth - p.leftMargin;
+    std::size_t rulerWidth = width > 0 ? std::min<std::size_t>(static_cast<std::size_t>(width), Ruler.size()) : 0;
+    std::string heading(Ruler.substr(0, rulerWidth));
+    if (p.blockDiagramming != BlockDiagramMode::Off) heading.insert(0, "Blocking ");
+    if (p.blockLevels == OnOff::On) heading.insert(0, "Blk ");
+    if (p.lexicalLevels == OnOff::On) heading.insert(0, "Lv ");
+    if (p.lineNumbers == LineNumberMode::Extended)
+        heading.insert(0, "Line ");
+    else if (p.lineNumbers == LineNumberMode::Relative || p.lineNumbers == LineNumberMode::Procedural)
+        heading.insert(0, "Line SubL ");
+    return MakePStr<200>(heading);
+}
+
+std::string HexWord(std::uint16_t value) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string s(4, '0');
+    for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) s[i] = Digits[value & 0xF];
+    return s;
+}
+
+bool OpenPrinterDevice(Scan& scan) {
+    RunState& run = scan.run;
+    if (run.output) return true;
+    if (run.printerDevice.empty()) return false;
+    // No O_CREAT: a missing device is not ready, never a new file. O_NONBLOCK only for the
+    // open itself, so a FIFO without a reader reports not ready instead of blocking.
+    int fd = ::open(run.printerDevice.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    run.output = ::fdopen(fd, "ab");
+    if (!run.output) {
+        ::close(fd);
+        return false;
+    }
+    run.outputBorrowed = false;
+    return true;
+}
+
+void PrepareRun(Scan& scan) {
+    InitWindows(scan.con, scan.Params);
+    scan.run.stopRequested = false;
+    DrawStatusWindow(scan);
+    scan.run.columnHeading = BuildColumnHeading(scan.Params);
+    // The reserved-word first-letter index is built here once the symbol table exists.
+}
+
+void PerFileRun(Scan& scan) {
+    RunState& run = scan.run;
+    const ParamBlock& p = scan.Params;
+    run.inputFile = scan.hooks.inputFile ? *scan.hooks.inputFile : p.inputFile.str();
+    run.outputFile = scan.hooks.outputFile ? *scan.hooks.outputFile : p.outputFile.str();
+    run.outputOpen = false;
+    bool memoryMarked = false;
+
+    [&] {
+        if (p.sourceListing == SourceListingMode::Off && p.crossReference == CrossRefMode::Off &&
+            p.createXrefFile == YesNoOpt::No) {
+            ShowSetupError(scan, "A lister must be \"ON\".");
+            run.runCancelled = true;
+            return;
+        }
+        if (run.inputFile.empty()) {
+            ShowSetupError(scan, "Input file needed.");
+            run.runCancelled = true;
+            return;
+        }
+        run.stopRequested = false;
+        memoryMarked = true;
+        run.unitState = 2;
+        // The parser's per-run flags and the predefined identifiers are set up here once
+        // the parser and the symbol table exist.
+
+        FoundFile found = FindFile(p, run.inputFile, p.sourceInputExt.view(), false);
+        if (!found.found()) ShowSetupError(scan, "Unable to find input file.");
+        if (run.stopRequested) return;
+        run.inputPath = found.fullName;
+        NameParts in = SplitName(run.inputPath);
+        run.inputDir = in.dir;
+        run.inputName = in.name;
+        run.inputExt = in.ext;
+        NameParts out = SplitName(run.outputFile);
+        run.outputSpecDir = out.dir;
+        run.outputSpecName = out.name;
+        run.outputSpecExt = out.ext;
+        StatusText(scan, 18, 5, Shown(run.inputPath, InputNameShown));
+
+        if (!run.input.Open(run.inputPath)) {
+            ReportDetail(scan, run.inputPath + ": " + std::strerror(errno));
+            ShowSetupError(scan, "Unable to open input file.");
+        }
+
+        if (scan.hooks.listingStream)
+            SetUpStreamOutput(scan);
+        else if (!run.outputFile.empty())
+            SetUpFileOutput(scan);
+        else
+            SetUpPrinterOutput(scan);
+
+        if (!run.stopRequested) {
+            try {
+                ScanFile(scan);
+            } catch (const ScanAbort&) {
+                // A fatal source error or an abort: the end of the run follows.
+            }
+        }
+    }();
+
+    EndRun(scan);
+    if (memoryMarked) scan.memory.Release();
+}
+
+void ScanFile(Scan& scan) {
+    RunState& run = scan.run;
+    run.runCancelled = false;
+    run.errorsSeen = false;
+    run.ScanActive = true;
+    // Token scanner, include, conditional, listing-line, page and statistics state take
+    // their start values here; the scope stack is emptied, lexical level 1.
+
+    if (scan.memory.Free() < MinimumFreeAtScanStart) {
+        // Error 7, fatal; reported here until the source-error report is built.
+        run.errorsSeen = true;
+        ShowSetupError(scan, "Memory overflow error.");
+        throw ScanAbort{};
+    }
+    // The level-1 scope record is allocated and cleared here.
+
+    if (!run.input.ReadLine(run.sourceLine)) run.sourceLine.clear();
+    run.unitState = 0;
+
+    // --- Parsing: wired in once the token scanner and parser exist. ---
+    // 1. Unless readXrefFile is No, the SYSTEM unit's XREF file is loaded.
+    // 2. NextToken; PROGRAM or USES: program heading; UNIT: unit heading and interface
+    //    (with sourceListing and crossReference both Off the scan ends there); otherwise
+    //    unit state 2.
+    // 3. The rest of the text is parsed as a block.
+    // 4. Lexical level not back at 1: error 11; no final "." outside a unit: error 13.
+    // 5. FlushLine writes the last listing line; the last page is closed when the listing
+    //    is Procedural or sourceHeader, sourcePaging or headerMarkers is Off.
+    // 6. Unit state 2: the unit XREF file is written.
+    // --- end of parsing ---
+}
+
+void RunBatchFile(Scan& scan) {
+    Guarded(scan, [&] {
+        PrepareRun(scan);
+        PerFileRun(scan);
+    });
+}
+
+void RunScanner(Scan& scan) {
+    bool failed = false;
+    Guarded(scan, [&] {
+        PrepareRun(scan);
+        PerFileRun(scan);
+    });
+    failed = scan.run.fatalError;
+    if (!failed) Guarded(scan, [&] { ExitScanner(scan); });
+}
+
+}  // namespace kaldo

@@ -2,15 +2,19 @@
 // to every scanner operation. Each subsystem keeps its own record as one member here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "params/param_block.h"
 #include "scanner/control/scan_memory.h"
+#include "scanner/lexer/source_reader.h"
 
 namespace kaldo {
 
@@ -18,12 +22,35 @@ namespace kaldo {
 // and caught by the run sequence, which then runs the end-of-run and exit steps.
 struct ScanAbort {};
 
+// What a status-window text is, for whoever mirrors the window as lines.
+enum class StatusKind : std::uint8_t {
+    Info,      // file names, questions, totals
+    Error,     // set-up and source errors (the message row)
+    Progress,  // running line numbers and the like
+    Detail,    // never on screen: the host's reason behind a set-up error
+};
+
+// Printer ports LPT1..LPT3, COM1, COM2 (printerPort 0..4) and the devices they write to.
+using PrinterDeviceTable = std::array<std::string, 5>;
+inline PrinterDeviceTable DefaultPrinterDevices() {
+    return {"/dev/lp0", "/dev/lp1", "/dev/lp2", "/dev/ttyS0", "/dev/ttyS1"};
+}
+
 // What surrounds a run: set by kaldoscn, kaldolist or a test before the run starts.
 struct ScanHooks {
     // Receives the status window's messages as lines (batch runs, no terminal); may be empty.
-    std::function<void(std::string_view line)> message;
+    std::function<void(StatusKind kind, std::string_view line)> message;
     // The local date and time of the run; tests inject a fixed one.
     std::function<std::tm()> clock;
+    // Where each printer port writes; tests point an entry at a file or a FIFO.
+    PrinterDeviceTable printerDevices = DefaultPrinterDevices();
+    // Run-level replacements for the record's inputFile and outputFile, so that names
+    // longer than the record's 40 characters are used whole.
+    std::optional<std::string> inputFile;
+    std::optional<std::string> outputFile;
+    // When set, the listing goes to this stream (not closed by the run) instead of a
+    // named file or the printer.
+    std::FILE* listingStream = nullptr;
 };
 
 // Run flags and names of the scanner's run sequence (every subsystem may read them).
@@ -39,6 +66,20 @@ struct RunState {
     std::string outputSpecDir, outputSpecName, outputSpecExt;
     PStr<200> columnHeading{};
     std::string outputPath;
+
+    // The run's input and output names: the record's fields or the hooks' replacements.
+    std::string inputFile, outputFile;
+    // The open listing: a file, the printer device or a borrowed stream.
+    std::FILE* output = nullptr;
+    bool outputBorrowed = false;  // the stream belongs to the caller: flushed, never closed
+    std::string printerDevice;    // the device the printer port maps to
+    // The main input file and the line being scanned (the token scanner takes it over).
+    SourceReader input;
+    SourceLine sourceLine{};
+    std::uint8_t unitState = 2;   // 2 before the scan and for a text without heading, 0 program, 1 unit
+    bool ScanActive = false;      // the scan of the input file has begun
+    bool statusWindowDrawn = false;
+    bool fatalError = false;      // the run ended in the fatal-error window
 };
 
 struct Scan {

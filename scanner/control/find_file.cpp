@@ -1,0 +1,48 @@
+#include "scanner/control/find_file.h"
+
+#include "console/dos_env.h"
+#include "console/dos_path.h"
+#include "console/dos_time.h"
+#include "scanner/control/file_names.h"
+
+namespace kaldo {
+
+namespace {
+
+bool Look(std::string_view dosName, FoundFile& out) {
+    std::optional<std::string> host = ResolveExisting(dosName);
+    if (!host) return false;
+    out.fullName = ExpandFullPath(*host);
+    if (std::optional<DosStamp> stamp = FileDosStamp(out.fullName)) {
+        out.date = stamp->date;
+        out.time = stamp->time;
+    }
+    return true;
+}
+
+}  // namespace
+
+FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_view defaultExt, bool currentFirst) {
+    FoundFile result;
+    if (name.empty()) return result;
+    std::string working(name);
+    if (!HasExtension(working)) {
+        working += '.';
+        working += defaultExt.substr(0, 3);
+    }
+    if (currentFirst && Look(working, result)) return result;
+    if (Look(DirectoryPrefix(params.activeDirectory.view(), working, true), result)) return result;
+    // A name that starts at a drive or the root is looked for there only.
+    if (name.find(':') != std::string_view::npos || IsNameSeparator(name[0])) return result;
+    PathList list = ScannerPathList(params);
+    while (!list.Empty()) {
+        std::string dir = list.TakePathEntry();
+        if (dir.empty()) continue;
+        const char last = dir.back();
+        if (last != ':' && !IsNameSeparator(last)) dir += '\\';
+        if (Look(dir + working, result)) return result;
+    }
+    return result;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,24 @@
+// The scanner's file search, shared by the input file, include files and unit XREF files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "params/param_block.h"
+
+namespace kaldo {
+
+struct FoundFile {
+    std::string fullName;  // absolute host path; empty when not found
+    std::uint16_t date = 0, time = 0;  // the file's DOS date and time words
+    bool found() const { return !fullName.empty(); }
+};
+
+// Looks for `name` (with "." and defaultExt appended when its last component has no
+// extension): unchanged when currentFirst; then with the active directory in front; then,
+// unless the name starts at a drive or the root, in each directory of the search list
+// (dosPath, or the environment's PATH when dosPath is empty).
+FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_view defaultExt, bool currentFirst);
+
+}  // namespace kaldo

@@ -1,0 +1,126 @@
+#include "scanner/control/status_window.h"
+
+#include <cstdio>
+#include <string>
+
+namespace kaldo {
+
+namespace {
+
+// Code page 437 line-drawing characters.
+constexpr char DblTopLeft = '\xC9', DblTopRight = '\xBB', DblBottomLeft = '\xC8', DblBottomRight = '\xBC';
+constexpr char DblHorizontal = '\xCD', DblVertical = '\xBA', DblTeeLeft = '\xCC', DblTeeRight = '\xB9';
+constexpr char SglHorizontal = '\xC4';
+
+constexpr char Title[] = " Kaldo 5.50S Scanner Window ";
+constexpr char FreeMemoryCaption[] = "[Free Memory:       bytes]";
+constexpr int FreeMemoryCol = 35, FreeMemoryRow = 18;
+
+struct FixedText {
+    int col, row;
+    std::string_view text;
+};
+// Texts of rows 2..7 and 9..13, written in this order in the text colours.
+constexpr FixedText WindowTexts[] = {
+    {28, 2, "Source Code Files"},
+    {3, 4, " Line          File Names"},
+    {3, 5, "    1    Inp =                                                  "},
+    {3, 6, "         Inc =                                                  "},
+    {3, 7, "         Out =                                                  "},
+    {22, 9, "Cross Reference (XREF) Files"},
+    {3, 11, "Objects        File Names"},
+    {3, 12, "         Inp =                                                  "},
+    {3, 13, "         Out =                                                  "},
+};
+static_assert(sizeof(WindowTexts) / sizeof(WindowTexts[0]) == 9);
+static_assert(WindowTexts[2].text.size() == 64 && WindowTexts[3].text.size() == 64 &&
+              WindowTexts[4].text.size() == 64 && WindowTexts[7].text.size() == 64 &&
+              WindowTexts[8].text.size() == 64);
+
+std::string Line(char left, char fill, int count, char right) {
+    std::string s;
+    if (left) s += left;
+    s.append(static_cast<std::size_t>(count), fill);
+    if (right) s += right;
+    return s;
+}
+
+bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+void UseTextColours(Scan& scan) {
+    TextColor(scan.con, scan.Params.textForeground);
+    TextBackground(scan.con, scan.Params.textBackground);
+}
+
+void UseFrameColours(Scan& scan) {
+    TextColor(scan.con, scan.Params.frameForeground);
+    TextBackground(scan.con, scan.Params.frameBackground);
+}
+
+void DrawStatusWindow(Scan& scan) {
+    Console& con = scan.con;
+    const ParamBlock& p = scan.Params;
+    if (!scan.run.launchedByDriver) {
+        SaveScreen(con);
+        SetWindow(con, 1, 1, ScreenWidth, ScreenHeight);
+        TextColor(con, p.mainForeground);
+        TextBackground(con, p.mainBackground);
+        ClrScr(con);
+        SetWindow(con, StatusLeft, StatusTop, StatusRight, StatusBottom);
+        UseTextColours(scan);
+        ClrScr(con);
+        // The frame is drawn against the whole screen, so its last column never wraps.
+        SetWindow(con, 1, 1, ScreenWidth, ScreenHeight);
+        UseFrameColours(scan);
+        WriteAt(con, StatusLeft, StatusTop, Line(DblTopLeft, DblHorizontal, StatusWidth - 2, DblTopRight));
+        for (int row = StatusTop + 1; row < StatusBottom; ++row) {
+            WriteAt(con, StatusLeft, row, std::string_view(&DblVertical, 1));
+            WriteAt(con, StatusRight, row, std::string_view(&DblVertical, 1));
+        }
+        WriteAt(con, StatusLeft, StatusBottom,
+                Line(DblBottomLeft, DblHorizontal, StatusWidth - 2, DblBottomRight));
+        // One row more than the window, so that writing its bottom row never scrolls.
+        SetWindow(con, StatusLeft, StatusTop, StatusRight, StatusBottom + 1);
+    } else {
+        SetWindow(con, StatusLeft, StatusTop, StatusRight, StatusBottom);
+    }
+
+    TextColor(con, p.titleForeground);
+    TextBackground(con, p.titleBackground);
+    WriteAt(con, 24, 1, Title);
+    UseFrameColours(scan);
+    const std::string separator = Line(DblTeeLeft, DblHorizontal, StatusWidth - 2, DblTeeRight);
+    WriteAt(con, 1, 8, separator);
+    WriteAt(con, 1, 14, separator);
+    WriteAt(con, 22, FreeMemoryRow, FreeMemoryCaption);
+    UseTextColours(scan);
+    const std::string rule = Line(0, SglHorizontal, StatusWidth - 2, 0);
+    for (const FixedText& t : WindowTexts) {
+        WriteAt(con, t.col, t.row, t.text);
+        if (t.row == 2) WriteAt(con, 2, 3, rule);
+        if (t.row == 9) WriteAt(con, 2, 10, rule);
+    }
+    scan.run.statusWindowDrawn = true;
+}
+
+void ShowFreeMemory(Scan& scan) {
+    std::size_t free = scan.memory.Free();
+    if (free > 999999) free = 999999;
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%6zu", free);
+    UseFrameColours(scan);
+    WriteAt(scan.con, FreeMemoryCol, FreeMemoryRow, figure);
+    UseTextColours(scan);
+}
+
+void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind kind) {
+    if (kind != StatusKind::Detail) {
+        UseTextColours(scan);
+        WriteAt(scan.con, col, row, text);
+    }
+    if (scan.hooks.message && !Blank(text)) scan.hooks.message(kind, text);
+}
+
+}  // namespace kaldo

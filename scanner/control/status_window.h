@@ -1,0 +1,41 @@
+// The scanner's status window: one framed window over screen columns 5..75, rows 4..21,
+// showing the files, running line numbers, free memory and a message area. Positions
+// given to these operations are 1-based and relative to the window's top-left corner.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "scanner/control/scan.h"
+
+namespace kaldo {
+
+// The window's rectangle on the screen.
+constexpr int StatusLeft = 5, StatusTop = 4, StatusRight = 75, StatusBottom = 21;
+constexpr int StatusWidth = StatusRight - StatusLeft + 1;  // 71
+
+// Rows of the message area.
+constexpr int QuestionRow = 15, MessageRow = 16, KeyWaitRow = 17;
+
+// Draws the window: standalone it saves the screen, clears it and draws the frame;
+// launched by the driver it writes inside the driver's frame and clears nothing.
+void DrawStatusWindow(Scan& scan);
+
+// Free dynamic memory at row 18, column 35, right-aligned in 6 (at most 999999), in the
+// frame colours; the text colours are current again afterwards.
+void ShowFreeMemory(Scan& scan);
+
+// The one way status texts reach the window: writes `text` at (col, row) in the window's
+// text colours and passes it, when it is not blank, to the run's message hook as a line.
+void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind kind = StatusKind::Info);
+
+// A screen field from `col` on shows at most this many characters before the right frame.
+constexpr std::size_t StatusFieldRoom(int col) {
+    return col < StatusWidth ? static_cast<std::size_t>(StatusWidth - col) : 0;
+}
+
+// Text colours and frame colours of the window, from the ParamBlock.
+void UseTextColours(Scan& scan);
+void UseFrameColours(Scan& scan);
+
+}  // namespace kaldo
