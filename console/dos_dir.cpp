@@ -131,8 +131,10 @@ std::vector<DirEntry> ReadDirectory(std::string_view mask, std::uint16_t selecti
         entry.name = std::string(parts.name);
         if ((attr & (Attr::Directory | Attr::VolumeLabel)) == 0) entry.ext = std::string(parts.ext);
         constexpr auto maxSize = std::numeric_limits<std::uint32_t>::max();
-        entry.size = static_cast<std::uint64_t>(st.st_size) > maxSize ? maxSize
-                                                                        : static_cast<std::uint32_t>(st.st_size);
+        // Directories have no size of their own in a DOS listing; files past 4 GiB show the largest.
+        if ((attr & Attr::Directory) != 0) entry.size = 0;
+        else entry.size = static_cast<std::uint64_t>(st.st_size) > maxSize ? maxSize
+                                                                             : static_cast<std::uint32_t>(st.st_size);
         entry.date = stamp.date;
         entry.time = stamp.time;
         entry.attr = attr;

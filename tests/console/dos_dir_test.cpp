@@ -88,6 +88,7 @@ TEST(ReadDirectory, SelectionDecidesFilesDirectoriesAndHiddenEntries) {
     EXPECT_EQ(dirs[0].attr, Attr::Directory);
     EXPECT_EQ(dirs[1].name, "OLD");
     EXPECT_EQ(dirs[1].ext, "");
+    EXPECT_EQ(dirs[1].size, 0u);
     EXPECT_EQ(dirs[1].hostPath, "OLD.SRC") << "the host name stays reachable";
 
     std::vector<DirEntry> hidden = ReadDirectory("*.*", Attr::Hidden | Attr::AnyEntry);
