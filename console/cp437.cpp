@@ -24,6 +24,13 @@ const std::array<char32_t, 256> Cp437Table = {
 // clang-format on
 static_assert(Cp437Table.size() == 256);
 
+int UnicodeToCp437(char32_t u) {
+    if (u >= 32 && u < 127) return static_cast<int>(u);
+    for (int c = 1; c < 256; ++c)
+        if (Cp437Table[static_cast<std::size_t>(c)] == u) return c;
+    return -1;
+}
+
 void AppendUtf8(std::string& out, char32_t u) {
     if (u < 0x80) {
         out.push_back(static_cast<char>(u));

@@ -15,6 +15,10 @@ extern const std::array<char32_t, 256> Cp437Table;
 
 inline char32_t Cp437ToUnicode(std::uint8_t c) { return Cp437Table[c]; }
 
+// The code page 437 byte showing u, or -1 when there is none (the blank of byte 0 maps
+// to 32, not 0).
+int UnicodeToCp437(char32_t u);
+
 // Appends the UTF-8 form of one Unicode character.
 void AppendUtf8(std::string& out, char32_t u);
 

@@ -10,6 +10,7 @@ HeadlessConsole::HeadlessConsole(std::string keyScript, int fallbackKey, bool po
     : display(colours), keys(std::move(keyScript), fallbackKey, pollSeesKeys) {
     con.display = &display;
     con.keys = &keys;
+    DetectVideo(con);
     params.mainForeground = 7;
     params.mainBackground = 0;
     InitWindows(con, params);
