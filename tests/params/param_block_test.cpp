@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "params/defaults.h"
+#include "params/field_table.h"
+#include "params/param_db.h"
+#include "tests/params/temp_dir.h"
+
 namespace kaldo {
 namespace {
 
@@ -25,6 +33,86 @@ TEST(PStr, AssignmentTruncatesAndDamagedLengthIsClamped) {
     e.len = 200;  // a damaged length byte
     EXPECT_EQ(e.size(), 3u);
     EXPECT_FALSE(e.push_back('X'));
+}
+
+struct ByteRange {
+    std::size_t first, last;
+};
+constexpr ByteRange ReservedRanges[] = {{0, 40}, {247, 247}, {753, 757}, {777, 781}};
+
+void FillReserved(ParamBlock& p) {
+    for (ByteRange r : ReservedRanges)
+        for (std::size_t i = r.first; i <= r.last; ++i) RecordBytes(p)[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+}
+
+void ExpectReservedKept(const ParamBlock& p) {
+    for (ByteRange r : ReservedRanges)
+        for (std::size_t i = r.first; i <= r.last; ++i)
+            EXPECT_EQ(RecordBytes(p)[i], static_cast<std::uint8_t>(0xA5 ^ i)) << "reserved byte " << i;
+}
+
+// A value the field accepts that differs from the defaults: the top of its range, or
+// a text filling its capacity.
+std::string TopSetting(const FieldInfo& f) {
+    std::string value;
+    switch (f.kind) {
+        case FieldKind::Text: value.assign(static_cast<std::size_t>(f.maxValue), 'Q'); break;
+        case FieldKind::Mark: value = "75,5"; break;
+        default: value = std::to_string(f.maxValue); break;
+    }
+    return std::string(f.name) + "=" + value;
+}
+
+TEST(ParamBlock, ReservedBytesSurviveReadEveryEditAndWrite) {
+    test::TempDir dir;
+    std::string db = dir.File("KALDO.DB");
+    ParamBlock original = DefaultParamBlock();
+    FillReserved(original);
+    std::string error;
+    ASSERT_TRUE(WriteNewDatabase(db, original, false, error)) << error;
+
+    DbReadResult read = ReadDatabase(db);
+    ASSERT_TRUE(read.ok) << read.message;
+    ASSERT_EQ(read.records.size(), 1u);
+    ParamBlock edited = read.records[0];
+    ExpectReservedKept(edited);
+    for (const FieldInfo& f : FieldTable()) ASSERT_TRUE(ApplySetting(edited, TopSetting(f), error)) << error;
+    ExpectReservedKept(edited);
+    EXPECT_EQ(edited.detailLevel, 3);
+    EXPECT_EQ(static_cast<int>(edited.printerColumnWidth), 248);
+    EXPECT_EQ(edited.dosPath.size(), 40u);
+
+    ASSERT_TRUE(WriteNewDatabase(db, edited, true, error)) << error;
+    DbReadResult again = ReadDatabase(db);
+    ASSERT_TRUE(again.ok) << again.message;
+    ASSERT_EQ(again.records.size(), 1u);
+    ExpectReservedKept(again.records[0]);
+    EXPECT_EQ(std::memcmp(&again.records[0], &edited, ParamBlockSize), 0);
+}
+
+TEST(ParamBlock, HeaderLinesAndMarksSurviveWithoutHeaderLines) {
+    test::TempDir dir;
+    std::string db = dir.File("KALDO.DB");
+    ParamBlock p = DefaultParamBlock();
+    std::string error;
+    ASSERT_TRUE(ApplySetting(p, "sourceHeaderLines.3=third line", error)) << error;
+    ASSERT_TRUE(ApplySetting(p, "xrefHeaderLines.5=fifth", error)) << error;
+    ASSERT_TRUE(ApplySetting(p, "sourceHeaderDateMark=40,3", error)) << error;
+    ASSERT_TRUE(ApplySetting(p, "sourceHeaderLineCount=0", error)) << error;
+    ASSERT_TRUE(ApplySetting(p, "xrefHeaderLineCount=0", error)) << error;
+    ParamBlock expected = p;
+
+    ASSERT_TRUE(WriteNewDatabase(db, p, false, error)) << error;
+    DbReadResult read = ReadDatabase(db);
+    ASSERT_TRUE(read.ok) << read.message;
+    const ParamBlock& r = read.records[0];
+    EXPECT_EQ(r.sourceHeaderLineCount, 0);
+    EXPECT_EQ(r.sourceHeaderLines[0].view(), expected.sourceHeaderLines[0].view());
+    EXPECT_EQ(r.sourceHeaderLines[2].view(), "third line");
+    EXPECT_EQ(r.xrefHeaderLines[4].view(), "fifth");
+    EXPECT_EQ(r.sourceHeaderDateMark.column, 40);
+    EXPECT_EQ(r.sourceHeaderDateMark.line, 3);
+    EXPECT_EQ(std::memcmp(&r, &expected, ParamBlockSize), 0);
 }
 
 }  // namespace
