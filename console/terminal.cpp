@@ -52,21 +52,6 @@ void InstallHandlers() {
     std::atexit(OnExit);
 }
 
-ssize_t CountingWrite(void* cookie, const char* buf, size_t size) {
-    auto* out = static_cast<Terminal::Output*>(cookie);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(out->fd, buf + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    out->bytes += done;
-    return static_cast<ssize_t>(done);
-}
-
 // PC colour numbers (blue first) to curses colour numbers (red first).
 constexpr std::array<short, 8> CursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -145,13 +130,12 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, const std::string&
     const char* codeset = nl_langinfo(CODESET);
     t->utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
-    t->out_.fd = outFd;
-    cookie_io_functions_t io{};
-    io.write = CountingWrite;
-    t->outFile_ = fopencookie(&t->out_, "w", io);
-    const int inCopy = ::dup(inFd);
+    t->outFd_ = outFd;
+    const int outCopy = ::dup(outFd), inCopy = ::dup(inFd);
+    t->outFile_ = outCopy >= 0 ? ::fdopen(outCopy, "w") : nullptr;
     t->inFile_ = inCopy >= 0 ? ::fdopen(inCopy, "r") : nullptr;
     if (t->outFile_ == nullptr || t->inFile_ == nullptr) {
+        if (t->outFile_ == nullptr && outCopy >= 0) ::close(outCopy);
         if (t->inFile_ == nullptr && inCopy >= 0) ::close(inCopy);
         error = "cannot open the terminal's streams";
         return nullptr;  // the destructor closes what was opened
@@ -232,7 +216,7 @@ void Terminal::Resume() {
 bool Terminal::CheckSize() {
     struct winsize ws {};
     int rows = LINES, cols = COLS;
-    if (::ioctl(out_.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         rows = ws.ws_row;
         cols = ws.ws_col;
     }

@@ -45,19 +45,13 @@ public:
     // Ends the session and restores the terminal now (the destructor does it otherwise).
     void Close();
 
-    std::uint64_t BytesSent() const { return out_.bytes; }  // bytes written to the terminal
-    std::uint64_t CellsSent() const { return cellsSent_; }  // cells drawn by Present
+    std::uint64_t CellsSent() const { return cellsSent_; }  // cells drawn by Present so far
     bool TooSmall() const { return tooSmall_; }
     bool Utf8() const { return utf8_; }
 
     // Opens on the given descriptors (which stay the caller's) with a terminal type, or
     // the TERM of the environment when termType is empty.
     static std::unique_ptr<Terminal> Open(int inFd, int outFd, const std::string& termType, std::string& error);
-
-    struct Output {  // the counting stream ncurses writes through
-        int fd = -1;
-        std::uint64_t bytes = 0;
-    };
 
 private:
     Terminal() = default;
@@ -74,7 +68,7 @@ private:
     void* screen_ = nullptr;  // the ncurses SCREEN
     std::FILE* outFile_ = nullptr;
     std::FILE* inFile_ = nullptr;
-    Output out_;
+    int outFd_ = -1;
     bool open_ = false;
     bool suspended_ = false;
     bool utf8_ = false;
