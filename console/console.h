@@ -89,7 +89,7 @@ struct Console {
     std::unique_ptr<ScreenImage> snapshot;  // held between SaveScreen and RestoreScreen
     bool snapshotFree = true;
     Display* display = nullptr;          // not owned; null: headless
-    KeySource* keys = nullptr;           // not owned; null: no keys (waits pass, polls see nothing)
+    KeySource* keys = nullptr;           // not owned; null: no keys (ReadKey gives 'Y', polls see nothing)
     int BeepCount = 0;                   // beeps sounded, for tests and headless runs
     // Main screen colours taken by InitWindows (a monochrome display draws windows in them).
     std::int16_t mainForeground = 7, mainBackground = 0;

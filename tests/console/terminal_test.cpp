@@ -129,6 +129,37 @@ TEST_F(PtyTerminal, TypedKeysArriveAsPcCodes) {
     EXPECT_EQ(term_->ReadKey(), Key::AltC);
 }
 
+TEST_F(PtyTerminal, WithoutColoursOrUtf8ItFallsBackToMonochromeAndLineDrawingSet) {
+    struct Case {
+        const char* type;
+        const char* locale;
+        bool colours, utf8;
+    };
+    const Case cases[] = {{"xterm-mono", "C.UTF-8", false, true}, {"xterm-256color", "C", true, false}};
+    for (const Case& c : cases) {
+        term_.reset();
+        ::setenv("LC_ALL", c.locale, 1);
+        std::string error;
+        term_ = Terminal::Open(slave_, slave_, c.type, error);
+        ASSERT_TRUE(term_) << error;
+        Drain();
+        EXPECT_EQ(term_->HasColours(), c.colours) << c.type;
+        EXPECT_EQ(term_->Utf8(), c.utf8) << c.locale;
+        ScreenImage image = Filled(' ', 0x70);
+        image.at(1, 1).ch = 0xDA;
+        image.at(2, 1).ch = 0xCD;
+        term_->Present(image, 1, 1, CursorShape::Normal);
+        const std::string out = Drain();
+        if (c.utf8) {
+            EXPECT_NE(out.find("┌═"), std::string::npos);
+        } else {
+            // xterm's line-drawing set: corner "l", horizontal line "q", no UTF-8 bytes
+            EXPECT_NE(out.find("lq"), std::string::npos) << out.substr(0, 80);
+            EXPECT_EQ(out.find("\xe2"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(PtyTerminal, SuspendHandsTheTerminalBackAndResumeRepaints) {
     ScreenImage image = Filled('-', 0x07);
     term_->Present(image, 1, 1, CursorShape::Hidden);
