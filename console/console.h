@@ -28,7 +28,7 @@ struct Cell {
 // The whole screen, rows top to bottom (the 4000 bytes of the text page).
 struct ScreenImage {
     Cell cells[ScreenHeight][ScreenWidth];
-    // 1-based column and row, as every Part counts them.
+    // 1-based column and row.
     Cell& at(int col, int row) { return cells[row - 1][col - 1]; }
     const Cell& at(int col, int row) const { return cells[row - 1][col - 1]; }
 };
