@@ -1,0 +1,64 @@
+#include "scanner/parser/proc_map.h"
+
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/parser/parser_hooks.h"
+#include "scanner/symbols/ident_table.h"
+
+namespace kaldo {
+
+void StampNode(Scan& scan, ProcMapNode* node) {
+    node->page = ParserPageNumber(scan);
+    node->fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
+}
+
+void StartProcMap(Scan& scan) {
+    ParserState& p = scan.parse;
+    for (ProcMapNode*& n : p.ProcMap) n = nullptr;
+    p.ProcMap[1] = scan.memory.New<ProcMapNode>();
+}
+
+ProcMapNode* LinkRoutineNode(Scan& scan, IdentEntry* entry) {
+    ParserState& p = scan.parse;
+    const int level = LevelIndex(p);
+    if (p.ProcMap[1] == nullptr) StartProcMap(scan);
+    CheckMemory(scan, sizeof(ProcMapNode));
+    ProcMapNode* n = scan.memory.New<ProcMapNode>();
+    n->entry = entry;
+    StampNode(scan, n);
+    ProcMapNode* parent = level >= 1 ? p.ProcMap[level - 1] : nullptr;
+    if (parent != nullptr && parent->firstChild != nullptr && p.ProcMap[level] != nullptr)
+        p.ProcMap[level]->nextSibling = n;
+    else if (parent != nullptr)
+        parent->firstChild = n;
+    p.ProcMap[level] = n;
+    p.ProcMap[level + 1] = nullptr;
+    return n;
+}
+
+ProcMapNode* MoveBodyNode(Scan& scan, IdentEntry* entry) {
+    ParserState& p = scan.parse;
+    const int level = LevelIndex(p);
+    ProcMapNode* last = p.ProcMap[level];
+    if (last != nullptr && last->entry == entry) return last;  // the body follows its heading
+    ProcMapNode* parent = level >= 1 ? p.ProcMap[level - 1] : nullptr;
+    if (parent == nullptr) return nullptr;
+    // Nodes are matched by entry, not by name: methods of different objects share names
+    // (Init, Done), and each body must take its own node.
+    ProcMapNode* before = nullptr;
+    ProcMapNode* n = parent->firstChild;
+    while (n != nullptr && n->entry != entry) {
+        before = n;
+        n = n->nextSibling;
+    }
+    if (n == nullptr) return nullptr;
+    if (n != last && last != nullptr) {
+        (before != nullptr ? before->nextSibling : parent->firstChild) = n->nextSibling;
+        n->nextSibling = last->nextSibling;  // nil: last is the newest node of the level
+        last->nextSibling = n;
+        p.ProcMap[level] = n;
+    }
+    return n;
+}
+
+}  // namespace kaldo
