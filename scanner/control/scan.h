@@ -14,7 +14,12 @@
 #include "console/console.h"
 #include "params/param_block.h"
 #include "scanner/control/scan_memory.h"
+#include "scanner/lexer/include_files.h"
 #include "scanner/lexer/source_reader.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/listing/listing_line.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
 
@@ -94,6 +99,11 @@ struct Scan {
     RunState run;
     // Subsystem records follow, one member each (run state, token scanner, identifier
     // table, parser, listing ...), declared in their subsystem's headers.
+    TokenScanner tok;
+    IncludeState incl;
+    IdentTable ids;
+    ParserState parse;
+    ListingState listing;
 };
 
 }  // namespace kaldo

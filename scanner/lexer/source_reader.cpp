@@ -14,21 +14,37 @@ bool SourceReader::Open(const std::string& hostPath) {
     file_ = std::fopen(hostPath.c_str(), "rb");
     if (!file_) return false;
     if (!buf_) buf_ = std::make_unique<char[]>(BufferSize);
+    data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
     return true;
 }
 
+void SourceReader::OpenMemory(std::string_view text) {
+    Close();
+    inMemory_ = true;
+    data_ = text.data();
+    pos_ = 0;
+    end_ = text.size();
+    eof_ = false;
+}
+
 void SourceReader::Close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    inMemory_ = false;
+    data_ = nullptr;
     pos_ = end_ = 0;
     eof_ = true;
 }
 
 bool SourceReader::Fill() {
-    if (eof_ || !file_) return false;
+    if (eof_ || !file_) {
+        eof_ = true;
+        return false;
+    }
     end_ = std::fread(buf_.get(), 1, BufferSize, file_);
+    data_ = buf_.get();
     pos_ = 0;
     if (end_ == 0) {
         if (std::ferror(file_)) throw std::ios_base::failure("error reading a source file");
@@ -39,8 +55,8 @@ bool SourceReader::Fill() {
 }
 
 bool SourceReader::AtEnd() {
-    if (pos_ < end_) return buf_[pos_] == CtrlZ;
-    return !Fill() || buf_[pos_] == CtrlZ;
+    if (pos_ < end_) return data_[pos_] == CtrlZ;
+    return !Fill() || data_[pos_] == CtrlZ;
 }
 
 bool SourceReader::ReadLine(SourceLine& line) {
@@ -51,7 +67,7 @@ bool SourceReader::ReadLine(SourceLine& line) {
     }
     for (;;) {
         if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
-        char c = buf_[pos_];
+        char c = data_[pos_];
         if (c == CtrlZ) {
             eof_ = true;
             end_ = pos_;  // nothing after the Ctrl-Z is read

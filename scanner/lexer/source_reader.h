@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "params/pstr.h"
 
@@ -23,7 +24,9 @@ public:
 
     // Opens a host path for reading; false when it cannot be opened.
     bool Open(const std::string& hostPath);
-    bool IsOpen() const { return file_ != nullptr; }
+    // Reads a text held in memory instead (tests, benchmarks); `text` must outlive the reading.
+    void OpenMemory(std::string_view text);
+    bool IsOpen() const { return file_ != nullptr || inMemory_; }
     // Reads the next line into `line` (at most its capacity; the rest of the line is
     // skipped). False at the end of the text (nothing read). Throws std::ios_base::failure
     // when reading fails.
@@ -37,6 +40,8 @@ private:
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buf_;
+    const char* data_ = nullptr;  // the buffer, or the text read from memory
+    bool inMemory_ = false;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;  // the file or a Ctrl-Z has ended the text
 };

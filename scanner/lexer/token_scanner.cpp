@@ -1,0 +1,525 @@
+#include "scanner/lexer/token_scanner.h"
+
+#include <array>
+
+#include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
+#include "scanner/lexer/conditionals.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/source_errors.h"
+#include "scanner/listing/case_word.h"
+#include "scanner/listing/error_report.h"
+#include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/reserved_words.h"
+
+namespace kaldo {
+
+namespace {
+
+// --- Character classes ------------------------------------------------------------------
+
+enum CharClassBits : std::uint8_t { Blank = 1, IdentStart = 2, Digit = 4, HexDigit = 8, Switch = 16 };
+
+constexpr std::array<std::uint8_t, 256> MakeCharClasses() {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\t'] = Blank;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= IdentStart;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] |= IdentStart;
+    t['_'] |= IdentStart;
+    for (int c = '0'; c <= '9'; ++c) t[c] |= Digit | HexDigit;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] |= HexDigit;
+    for (char c : std::string_view("ABDEFIKLNORSTV")) t[static_cast<unsigned char>(c)] |= Switch;
+    return t;
+}
+constexpr auto CharClass = MakeCharClasses();
+
+constexpr bool Is(char c, std::uint8_t bits) { return (CharClass[static_cast<unsigned char>(c)] & bits) != 0; }
+constexpr bool IsBlank(char c) { return Is(c, Blank); }
+constexpr bool IsStarter(char c) { return Is(c, IdentStart); }
+constexpr bool IsIdentChar(char c) { return Is(c, IdentStart | Digit); }
+constexpr bool IsDigit(char c) { return Is(c, Digit); }
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool IsHex(char c) { return Is(Upper(c), HexDigit); }
+
+static_assert(IsStarter('_') && !IsStarter('0') && IsIdentChar('9') && IsHex('f') && !IsHex('g'));
+
+constexpr std::string_view StopPrompt = "Do you wish to stop scanning? <Y,N>: ";
+constexpr std::string_view StopPromptBlank = "                                      ";  // 38
+static_assert(StopPromptBlank.size() == 38);
+
+// --- Lines -----------------------------------------------------------------------------
+
+// The part of the line read as source: all of it, or up to the active column.
+std::uint16_t ActiveEnd(const Scan& scan, std::size_t length) {
+    if (scan.Params.activeProcedures == OnOff::On && scan.Params.activeColumn < length)
+        return scan.Params.activeColumn;
+    return static_cast<std::uint16_t>(length);
+}
+
+// A new line begins: column 1, and the levels the listing shows for it.
+void StartLine(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.Column = 1;
+    t.activeEnd = ActiveEnd(scan, t.LineBuffer.size());
+    const ParserState& p = scan.parse;
+    scan.listing.LineLexicalLevel = static_cast<std::uint8_t>(LevelIndex(p));
+    scan.listing.LineBlockLevel = static_cast<std::uint8_t>(p.BlockLevel < 0 ? 0 : p.BlockLevel > 255 ? 255 : p.BlockLevel);
+}
+
+// The character after NextChar on the line, or NoChar.
+char PeekAfterNext(const TokenScanner& t) {
+    return t.Column + 1u <= t.activeEnd ? t.LineBuffer[t.Column] : NoChar;
+}
+
+void Fetch(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.CurChar = t.LineBuffer[t.Column - 1];
+    if (t.Column < t.activeEnd) t.NextChar = t.LineBuffer[t.Column];
+    ++t.Column;
+    // Identifier and reserved-word text reaches the listing as a whole, cased.
+    if (t.TokenKind == Token::Ident || (t.TokenKind == Token::None && IsStarter(t.CurChar))) return;
+    AppendListingChar(scan, t.CurChar);
+}
+
+// --- The stop prompt --------------------------------------------------------------------
+
+void PollStop(Scan& scan) {
+    if (!KeyPressed(scan.con)) return;
+    StatusText(scan, 3, QuestionRow, StopPrompt);
+    int key;
+    for (;;) {
+        key = ReadKey(scan.con);
+        if (key == 0) {  // an extended key: its scan code follows
+            ReadKey(scan.con);
+            continue;
+        }
+        key = Upper(static_cast<char>(key));
+        if (key == 'Y' || key == 'N') break;
+    }
+    StatusText(scan, 3, QuestionRow, StopPromptBlank);
+    if (key == 'Y') ReportSourceError(scan, Err::UserAbort);
+}
+
+// --- Automatic comments -----------------------------------------------------------------
+
+std::string_view KindWord(IdentClass c) {
+    switch (c) {
+        case IdentClass::Procedr:
+        case IdentClass::MthdPrc:
+            return ReservedWordText(Rw::Procedure);
+        case IdentClass::Functn:
+        case IdentClass::MthdFnc:
+            return ReservedWordText(Rw::Function);
+        case IdentClass::Cnstrct:
+            return ReservedWordText(Rw::Constructor);
+        case IdentClass::Destrct:
+            return ReservedWordText(Rw::Destructor);
+        case IdentClass::Unit:
+            return ReservedWordText(Rw::Unit);
+        case IdentClass::Program:
+            return ReservedWordText(Rw::Program);
+        default:
+            return {};
+    }
+}
+
+// After an END: names the routine that ends, or the structures whose slots are filled;
+// an automatic comment from an earlier listing is replaced.
+void InsertAutoComment(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    ParserState& p = scan.parse;
+    const int depth = p.AutoCommentDepth;
+    const IdentEntry* owner = p.ScopeOwner[LevelIndex(p)];
+    const bool due = depth == 0 ? owner != nullptr
+                                : depth > 0 && depth < AutoCommentSlots && !p.AutoCommentText[depth].empty();
+    if (!due) return;
+
+    // 1. The blank before the comment.
+    if (t.NextChar == ' ') {
+        GetChar(scan);
+        if (t.NextChar == '{' && PeekAfterNext(t) == '#') GetChar(scan);
+    } else {
+        AppendListingChar(scan, ' ');
+    }
+    // 2. An old automatic comment: its text goes, its brackets stay.
+    if (t.CurChar == '{' && t.NextChar == '#') {
+        GetChar(scan);
+        t.TokenKind = Token::Ident;
+        while (!t.AtEndOfText && !(t.CurChar == '#' && t.NextChar == '}')) GetChar(scan);
+        GetChar(scan);
+        t.TokenKind = Token::None;
+        AppendListingChar(scan, ' ');
+    } else {
+        AppendListing(scan, "{# ");
+    }
+    if (depth == 0) {
+        // 3. The routine, program or unit of this level.
+        AppendListing(scan, CaseWord(scan, KindWord(owner->identClass), true).view());
+        AppendListingChar(scan, ' ');
+        AppendListing(scan, CaseWord(scan, owner->spelling.empty() ? owner->name.view() : owner->spelling.view(), false)
+                                .view());
+        AppendListingChar(scan, ' ');
+    } else {
+        // 4. The structures closed by this END, outermost last.
+        for (int k = AutoCommentSlots - 1; k >= depth; --k) {
+            if (p.AutoCommentText[k].empty()) continue;
+            AppendListing(scan, p.AutoCommentText[k].view());
+            AppendListingChar(scan, ' ');
+            p.AutoCommentText[k].clear();
+        }
+    }
+    AppendListing(scan, "#}");
+}
+
+// --- Directives -------------------------------------------------------------------------
+
+// "U" and a space: the unit file name for the next name of a USES list.
+void ReadUnitFileName(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    GetChar(scan);
+    while (t.CurChar == ' ') GetChar(scan);
+    t.UnitFileName.clear();
+    while (!t.AtEndOfText && t.CurChar != ' ' && t.CurChar != '*' && t.CurChar != '}') {
+        t.UnitFileName.push_back(Upper(t.CurChar));
+        GetChar(scan);
+    }
+}
+
+// A comment whose first character is "$", with the scanner on the "$".
+void Directive(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    GetChar(scan);
+    CapturePosition(scan);
+    const char letter = Upper(t.CurChar);
+
+    // Switches: letters with "+" or "-", separated by commas.
+    if (Is(letter, Switch) && (t.NextChar == '+' || t.NextChar == '-')) {
+        if (!ConditionalActive(scan)) return;
+        do {
+            const char sw = Upper(t.CurChar);
+            const bool on = t.NextChar == '+';
+            if (sw == 'F') t.farCalls = on;
+            t.IdentKey.clear();
+            t.IdentKey.push_back('^');
+            t.IdentKey.push_back(sw);
+            t.TokenKind = Token::Ident;
+            const RefMode saved = scan.parse.refMode;
+            scan.parse.refMode = on ? RefMode::Assigned : RefMode::ForControl;
+            IdentEntry* e = ReferenceIdent(scan);
+            scan.parse.refMode = saved;
+            e->active = on;
+            t.TokenKind = Token::Comment;
+            GetChar(scan);  // onto the sign
+            if (t.NextChar == ',') {
+                GetChar(scan);
+                GetChar(scan);
+            }
+        } while (t.NextChar == '+' || t.NextChar == '-');
+        return;
+    }
+    if (letter == 'I' && t.NextChar == ' ') return SetUpInclude(scan);
+    if (letter == 'U' && t.NextChar == ' ') return ReadUnitFileName(scan);
+    if (letter == 'D' || letter == 'E' || letter == 'I' || letter == 'U') HandleDirective(scan);
+}
+
+// --- Tokens -----------------------------------------------------------------------------
+
+void ScanIdentifier(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Ident;
+    CapturePosition(scan);
+    t.RawText.clear();
+    t.RawText.push_back(t.CurChar);
+    while (IsIdentChar(t.NextChar)) {
+        GetChar(scan);
+        t.RawText.push_back(t.CurChar);  // past 20 characters: read, not kept
+    }
+    const std::size_t n = t.RawText.size();
+    t.IdentKey.len = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i) t.IdentKey[i] = Upper(t.RawText[i]);
+    t.ReservedWord = LookupReservedWord(t.IdentKey.view());
+    t.TokenText = CaseWord(scan, t.RawText.view(), t.ReservedWord != 0);
+    AppendListedWord(scan, t.TokenText.view(), t.ReservedWord != 0);
+}
+
+void AppendDigits(Scan& scan, bool hex) {
+    TokenScanner& t = scan.tok;
+    while (hex ? IsHex(t.NextChar) : IsDigit(t.NextChar)) {
+        GetChar(scan);
+        t.IdentKey.push_back(t.CurChar);
+    }
+}
+
+void ScanNumber(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Intgr;
+    t.IdentKey.clear();
+    const bool hex = t.CurChar == '$';
+    if (hex) {
+        t.IdentKey.push_back('$');
+        GetChar(scan);
+    }
+    CapturePosition(scan);
+    t.IdentKey.push_back(t.CurChar);
+    AppendDigits(scan, hex);
+    if (!hex && t.NextChar == '.') {
+        const char after = PeekAfterNext(t);
+        if (after != NoChar && after != '.') {  // ".." stays a token of its own
+            t.TokenKind = Token::Real;
+            t.IdentKey.push_back('.');
+            GetChar(scan);
+            GetChar(scan);
+            if (IsDigit(t.CurChar)) {
+                t.IdentKey.push_back(t.CurChar);
+                AppendDigits(scan, false);
+            }
+        }
+    }
+    if (!hex && (t.NextChar == 'E' || t.NextChar == 'e')) {
+        GetChar(scan);
+        t.IdentKey.push_back('E');
+        GetChar(scan);
+        if (t.CurChar == '+' || t.CurChar == '-') {
+            t.IdentKey.push_back(t.CurChar);
+            GetChar(scan);
+        }
+        t.IdentKey.push_back(t.CurChar);
+        AppendDigits(scan, false);
+    }
+    t.RawText = t.IdentKey;
+    t.TokenText = t.IdentKey;
+}
+
+// A literal: quoted parts, "#" character codes and "^" control characters in a row.
+void ScanLiteral(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Strng;
+    t.StringValue.clear();
+    t.StringValue.push_back(t.CurChar);
+    for (;;) {
+        switch (t.CurChar) {
+            case '\'':
+                GetChar(scan);
+                while (!t.AtEndOfText && !(t.CurChar == '\'' && t.NextChar != '\'')) {
+                    if (t.CurChar == '\'') GetChar(scan);  // a doubled quote stands for one
+                    if (t.StringValue.size() >= t.StringValue.Capacity) ReportSourceError(scan, Err::StringTooLong);
+                    t.StringValue.push_back(t.CurChar);
+                    GetChar(scan);
+                }
+                t.StringValue.push_back('\'');
+                break;
+            case '#': {
+                bool hex = false;
+                if (t.NextChar == '$') {
+                    GetChar(scan);
+                    hex = true;
+                }
+                while (hex ? IsHex(t.NextChar) : IsDigit(t.NextChar)) {
+                    GetChar(scan);
+                    t.StringValue.push_back(t.CurChar);
+                }
+                break;
+            }
+            default:  // '^'
+                GetChar(scan);
+                t.StringValue.push_back(t.CurChar);
+                break;
+        }
+        if (t.NextChar != '\'' && t.NextChar != '#' && t.NextChar != '^') break;
+        GetChar(scan);  // onto the next part's opening character, which is not kept
+    }
+    const std::string_view v = t.StringValue.view();
+    if ((v.size() == 3 && v[0] == '\'') || (v.size() == 2 && v[0] == '^') || (v.size() < 5 && v[0] == '#'))
+        t.TokenKind = Token::Char;
+    t.RawText.assign(v.substr(0, t.RawText.Capacity));
+    t.TokenText = t.RawText;
+}
+
+// "(*" ... "*)"; true when the comment is to be returned as a token.
+bool ParenComment(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Comment;
+    GetChar(scan);
+    GetChar(scan);
+    if (t.CurChar == '$') Directive(scan);
+    while (!t.AtEndOfText && !(t.CurChar == '*' && t.NextChar == ')')) GetChar(scan);
+    if (t.returnComment) return true;
+    GetChar(scan);
+    return false;
+}
+
+// "{" ... "}"; true when the comment is to be returned as a token.
+bool BraceComment(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Comment;
+    GetChar(scan);
+    if (t.CurChar == '#' && scan.Params.autoCommenting == OnOff::On) {
+        // An automatic comment of an earlier listing: dropped from the listing.
+        t.TokenKind = Token::Ident;
+        ListingText& line = scan.listing.ListingLine;
+        if (line.view().ends_with("{#")) line.truncate(line.size() - 2);
+        while (!t.AtEndOfText && t.CurChar != '}') GetChar(scan);
+    } else if (t.CurChar == '$') {
+        Directive(scan);
+    }
+    while (!t.AtEndOfText && t.CurChar != '}') GetChar(scan);
+    return t.returnComment;
+}
+
+// One pass of the token loop from the current character; true when a token is complete.
+bool Dispatch(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    const char c = t.CurChar;
+    if (IsStarter(c)) {
+        ScanIdentifier(scan);
+        return true;
+    }
+    if (IsDigit(c) || c == '$') {
+        ScanNumber(scan);
+        return true;
+    }
+    auto one = [&](Token k) {
+        t.TokenKind = k;
+        return true;
+    };
+    auto two = [&](char second, Token pair, Token single) {
+        if (t.NextChar == second) {
+            GetChar(scan);
+            t.TokenKind = pair;
+        } else {
+            t.TokenKind = single;
+        }
+        return true;
+    };
+    switch (c) {
+        case '\'':
+        case '#':
+            ScanLiteral(scan);
+            return true;
+        case '^':
+            if (t.CaretIsPointer) return one(Token::Caret);
+            ScanLiteral(scan);
+            return true;
+        case '(':
+            if (t.NextChar == '*') return ParenComment(scan);
+            return one(Token::LParen);
+        case '{':
+            return BraceComment(scan);
+        case ')': return one(Token::RParen);
+        case '*': return one(Token::Times);
+        case '+': return one(Token::Plus);
+        case ',': return one(Token::Comma);
+        case '-': return one(Token::Minus);
+        case '/': return one(Token::Slash);
+        case ';': return one(Token::Semicolon);
+        case '=': return one(Token::Equal);
+        case '[': return one(Token::LBracket);
+        case ']': return one(Token::RBracket);
+        case '}': return one(Token::RBracket);
+        case '\\': return one(Token::Backslash);
+        case '.': return two('.', Token::DotDot, Token::Period);
+        case ':': return two('=', Token::Becomes, Token::Colon);
+        case '>': return two('=', Token::GreaterEqual, Token::Greater);
+        case '<':
+            if (t.NextChar == '=') return two('=', Token::LessEqual, Token::Less);
+            return two('>', Token::NotEqual, Token::Less);
+        default:
+            if (t.AtEndOfText) return true;  // the kind stays 0
+            ReportSourceError(scan, Err::UnknownSymbol);
+            return true;
+    }
+}
+
+}  // namespace
+
+void ResetTokenScanner(Scan& scan) {
+    scan.tok = TokenScanner{};
+    scan.incl = IncludeState{};
+}
+
+void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }
+
+void TakeFirstLine(Scan& scan) {
+    scan.tok.LineBuffer = scan.run.sourceLine;
+    scan.tok.TokenKind = Token::None;
+    StartLine(scan);
+}
+
+void ReadFirstLine(Scan& scan) {
+    if (!scan.run.input.ReadLine(scan.run.sourceLine)) scan.run.sourceLine.clear();
+    TakeFirstLine(scan);
+}
+
+void CapturePosition(Scan& scan) {
+    const ListingState& l = scan.listing;
+    SourcePosition& at = scan.tok.CurrentPosition;
+    at.line = l.MainLineNumber;
+    at.subLine = 0;
+    const std::uint8_t depth = scan.incl.IncludeDepth;
+    if (depth > 0 && depth <= MaxIncludeDepth && scan.Params.lineNumbers == LineNumberMode::Relative)
+        at.subLine = l.IncludeLineNumber[depth];
+    else if (scan.Params.lineNumbers == LineNumberMode::Procedural)
+        at.subLine = l.LevelLineNumber[l.LineLexicalLevel <= MaxLexicalLevel ? l.LineLexicalLevel : MaxLexicalLevel];
+}
+
+void GetChar(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.CurChar = NoChar;
+    t.NextChar = NoChar;
+    for (;;) {
+        if (!t.InMainFile) {
+            // 2. An include file (back in the main file when it has ended).
+            if (GetIncludeChar(scan)) break;
+            continue;
+        }
+        if (t.AtEndOfText) break;
+        // 3. The main file.
+        if (t.Column > t.activeEnd && scan.run.input.AtEnd()) {
+            t.AtEndOfText = true;
+            scan.run.input.Close();
+            break;
+        }
+        if (t.Column <= t.activeEnd) {
+            Fetch(scan);
+            break;
+        }
+        FlushLine(scan);
+        if (!t.InMainFile) continue;  // an include file opened after the line
+        if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
+        StartLine(scan);
+    }
+    // 6. Character counts for the code analysis.
+    if (scan.Params.codeAnalysis == OnOff::On) {
+        ++t.programChars;
+        if (t.TokenKind == Token::Comment) ++t.commentChars;
+    }
+}
+
+void NextToken(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (t.AtEndOfText) return;
+    PollStop(scan);
+    t.RawText.clear();
+    t.ReservedWord = 0;
+    if (t.AtEndOfText) return;
+    for (;;) {
+        t.StringValue.clear();
+        t.TokenKind = Token::None;
+        t.returnComment = false;
+        if (scan.parse.AutoCommentRequest) {
+            InsertAutoComment(scan);
+            scan.parse.AutoCommentRequest = false;
+        }
+        do GetChar(scan);
+        while (IsBlank(t.CurChar));
+        if (t.CurChar == '-' && IsDigit(t.NextChar)) GetChar(scan);  // the sign is listed, not a token
+        if (t.CurChar == '@') {
+            do GetChar(scan);  // the address operator is listed, not a token
+            while (t.CurChar == ' ');
+        }
+        if (Dispatch(scan)) break;
+    }
+    if (!HasText(t.TokenKind)) t.TokenText.clear();
+}
+
+}  // namespace kaldo

@@ -1,0 +1,84 @@
+#include "scanner/listing/error_report.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "scanner/control/run.h"
+#include "scanner/control/scan.h"
+#include "scanner/lexer/source_errors.h"
+#include "scanner/symbols/reserved_words.h"
+
+namespace kaldo {
+
+namespace {
+
+PStr<4> NumberText(int n) {
+    char buf[8];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    PStr<4> out{};
+    out.assign(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    return out;
+}
+
+// The message after "  Error ": the number text, ":" and the message.
+PStr<80> ErrorBody(const Scan& scan, int number, int argument) {
+    PStr<80> out{};
+    out.append(NumberText(number).view());
+    out.append(":");
+    if (number == Err::Expected || number == Err::ExpectedWord) {
+        out.append("\"");
+        out.append(number == Err::Expected ? TokenName(static_cast<Token>(argument)) : ReservedWordText(argument));
+        out.append("\" expected.");
+    } else if (number == Err::UnknownSymbol) {
+        out.append("\"");
+        out.push_back(scan.tok.CurChar);
+        out.append(SourceErrorMessage(number).substr(2));
+    } else {
+        out.append(SourceErrorMessage(number));
+    }
+    return out;
+}
+
+void ListLine(Scan& scan, std::string_view text) {
+    if (scan.listing.lineSink) scan.listing.lineSink(text);
+}
+
+}  // namespace
+
+PStr<80> SourceErrorText(const Scan& scan, int number, int argument) {
+    PStr<80> out{};
+    out.assign("  Error ");
+    out.append(ErrorBody(scan, number, argument).view());
+    return out;
+}
+
+void ReportSourceError(Scan& scan, int number, int argument) {
+    const PStr<80> message = SourceErrorText(scan, number, argument);
+    ShowSetupError(scan, message.view().substr(0, 40));
+    scan.run.errorsSeen = true;
+    if (!IsFatalSourceError(number)) return;
+
+    ListingState& l = scan.listing;
+    l.EmboldLine1.clear();
+    l.EmboldLine2.clear();
+    ListLine(scan, "Error in source:");
+    ListLine(scan, ErrorBody(scan, number, argument).view());
+    if (number != Err::UserAbort) {
+        ListLine(scan, "");
+        ListLine(scan, "Location of error occurred at or around:");
+        ListLine(scan, "");
+        PStr<202> quoted{};
+        quoted.append("\"");
+        quoted.append(l.ListingLine.view());
+        quoted.append("\"");
+        ListLine(scan, quoted.view());
+        PStr<140> caret{};
+        for (std::size_t i = 0; i < std::min<std::size_t>(l.ListingLine.size(), 128); ++i) caret.push_back(' ');
+        caret.append("^");
+        caret.append(NumberText(number).view());
+        ListLine(scan, caret.view());
+    }
+    throw ScanAbort{};
+}
+
+}  // namespace kaldo

@@ -1,0 +1,58 @@
+// The listing line being built while the token scanner reads a source line, the line
+// counters and levels shown with it, and the step that hands the finished line on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "params/pstr.h"
+
+namespace kaldo {
+
+struct Scan;
+
+constexpr int MaxIncludeDepth = 8;
+constexpr int DiagramColumns = 8;
+
+using ListingText = PStr<200>;
+using OverprintText = PStr<132>;
+
+struct ListingState {
+    // --- the line being built (cleared after every flush)
+    ListingText ListingLine{};
+    OverprintText EmboldLine1{};  // printer overprint: the reserved words struck again
+    OverprintText EmboldLine2{};  // printer overprint: underscores under the reserved words
+
+    // --- counters and levels
+    std::uint16_t MainLineNumber = 1;
+    std::uint16_t IncludeLineNumber[MaxIncludeDepth + 1] = {};  // [1..8]
+    std::uint16_t LevelLineNumber[16] = {};
+    std::uint32_t ListedLineCount = 0;
+    std::uint8_t LineLexicalLevel = 1;
+    std::uint8_t LineBlockLevel = 0;
+
+    // --- block diagram
+    std::uint8_t DiagramDepth = 0;
+    bool BlockOpened[DiagramColumns + 2] = {};  // [1..8], 0 and 9 kept clear
+    bool BlockClosed[DiagramColumns + 2] = {};
+
+    // Where finished listing lines go until the paging writer takes them; may be empty.
+    std::function<void(std::string_view line)> lineSink;
+};
+
+// Resets the line and counters for a new file's scan (keeps the line sink).
+void ResetListingLine(Scan& scan);
+
+// Appends text to the listing line (what does not fit in 200 characters is dropped).
+void AppendListing(Scan& scan, std::string_view text);
+void AppendListingChar(Scan& scan, char c);
+
+// Appends a word in its listed form; a reserved word is also set in the overprint lines
+// as the embolding option asks.
+void AppendListedWord(Scan& scan, std::string_view casedWord, bool reserved);
+
+// Writes the finished line, clears it and advances the line counters.
+void FlushLine(Scan& scan);
+
+}  // namespace kaldo

@@ -1,0 +1,84 @@
+// The parser's state records that the token scanner and the identifier table read:
+// the scope stack, the declaration flags, the designator and WITH tables, the procedure
+// map's level pointers and the auto-comment slots. Cleared at the start of every scan.
+#pragma once
+
+#include <cstdint>
+
+#include "params/pstr.h"
+#include "scanner/parser/statement_parser.h"
+#include "scanner/parser/type_parser.h"
+#include "scanner/symbols/ident_entry.h"
+
+namespace kaldo {
+
+constexpr int MaxLexicalLevel = 15;
+constexpr int MaxWithDepth = 15;     // nested WITH statements per level
+constexpr int MaxWithElements = 5;   // record variables per WITH statement
+constexpr int AutoCommentSlots = 26; // AutoCommentText[0..25]
+
+// One node of the procedure map: a program, unit or routine, in the order of the bodies.
+struct ProcMapNode {
+    IdentEntry* entry;               // nil for the root of a source without heading
+    std::uint8_t fileNumber;
+    std::uint16_t page;
+    ProcMapNode* nextSibling;
+    ProcMapNode* firstChild;
+};
+
+// Unit state: 0 a program, 1 a unit, 2 no heading (yet).
+enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
+
+struct ParserState {
+    // --- scopes
+    std::int16_t LexicalLevel = 1;
+    IdentEntry* ScopeOwner[MaxLexicalLevel + 1] = {};
+    IdentEntry* CurrentUnit = nullptr;  // the same entry as ScopeOwner[1]
+    // The parser's copy of the unit state; scan.run.unitState is the one the run sequence,
+    // the unit XREF files and the identifier table read (the parser sets both).
+    UnitState unitState = UnitState::NoHeading;
+    ProcMapNode* ProcMap[MaxLexicalLevel + 2] = {};
+
+    // --- declaration flags
+    bool InInterface = false;
+    bool InDeclarations = false;
+    bool InMethodList = false;
+    bool InUsesList = false;
+    bool NoDupCheck = false;
+    bool InFieldList = false;
+    IdentEntry* DeclaredEntry = nullptr;
+
+    // --- designators and WITH statements, indexed [L][d][i] with L, d, i from 1
+    RefMode refMode = RefMode::Use;  // how the identifiers now read are used
+    IdentEntry* RecordContext = nullptr;
+    IdentEntry* WithContext = nullptr;
+    std::int16_t WithDepth[MaxLexicalLevel + 1] = {};
+    std::int16_t WithCount[MaxLexicalLevel + 1][MaxWithDepth + 1] = {};
+    IdentEntry* WithType[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1] = {};
+    IdentEntry* WithVar[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1] = {};
+
+    // --- statement nesting
+    std::int16_t BlockLevel = 0;
+
+    // --- automatic comments after END
+    PStr<20> AutoCommentText[AutoCommentSlots] = {};
+    std::int16_t AutoCommentDepth = 0;
+    bool AutoCommentRequest = false;
+
+    // --- program and unit headings, declarations and routines
+    PStr<20> UnitName{};                // the program's or unit's name as written
+    IdentEntry* ScratchRef = nullptr;   // a reference the parser records but does not keep
+
+    // --- types and statements
+    PendingPointer PendingPointers[PendingPointerSlots + 1] = {};  // [1..30]
+    std::int16_t BlockDiagramDepth = 0;  // structured statements open in this body's diagram
+    StatementCounters Statements{};      // for the code analysis
+};
+
+// The current lexical level as an index into the level tables (0..15 whatever the
+// parser holds).
+constexpr int LevelIndex(const ParserState& p) {
+    return p.LexicalLevel < 0 ? 0 : p.LexicalLevel > MaxLexicalLevel ? MaxLexicalLevel : p.LexicalLevel;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,271 @@
+// Identifier entries and reference blocks: what the scan knows about every identifier
+// it has met, and the 92-byte record image that unit XREF files store.
+//
+// In memory an entry links to other entries and blocks through real pointers, so the
+// parser and the reports walk chains directly. The record image (`IdentRecord`) keeps
+// the fixed on-disk layout, with 4-byte slots where the entry holds pointers; those
+// slots carry no meaning in a file and are written as zero. `ToRecord` and `FromRecord`
+// convert between the two.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "params/pstr.h"
+#include "scanner/lexer/source_position.h"
+
+namespace kaldo {
+
+using IdentKeyText = PStr<20>;
+
+enum class IdentClass : std::uint8_t {
+    Undefnd = 0,
+    Label = 1,
+    Constnt = 2,
+    TypedC = 3,
+    CondSym = 4,
+    Type = 5,
+    Var = 6,
+    Procedr = 7,
+    Functn = 8,
+    Cnstrct = 9,
+    Destrct = 10,
+    MthdPrc = 11,
+    MthdFnc = 12,
+    RecTag = 13,
+    RecFld = 14,
+    InstVar = 15,
+    ScalVal = 16,
+    FrmParm = 17,
+    VarParm = 18,
+    Unit = 19,
+    Program = 20,
+};
+constexpr std::size_t IdentClassCount = 21;
+
+// Fields and methods (classes 9 to 15).
+constexpr bool IsMemberClass(IdentClass c) { return c >= IdentClass::Cnstrct && c <= IdentClass::InstVar; }
+constexpr bool IsRoutineClass(IdentClass c) { return c == IdentClass::Procedr || c == IdentClass::Functn; }
+
+// The 7-character labels the listings print (8-byte slots, trailing blanks included).
+inline constexpr std::array<std::string_view, IdentClassCount> IdentClassLabels = {
+    "Undefnd", "Label  ", "Constnt", "Typed C", "CondSym", "Type   ", "Var    ",
+    "Procedr", "Functn ", "Cnstrct", "Destrct", "MthdPrc", "MthdFnc", "Rec Tag",
+    "Rec Fld", "InstVar", "ScalVal", "FrmParm", "VarParm", "Unit   ", "Program",
+};
+static_assert(IdentClassLabels.size() == 21);
+
+enum class DataType : std::uint8_t {
+    Undefnd = 0,
+    Integer = 1,
+    ShtInt = 2,
+    LngInt = 3,
+    Byte = 4,
+    Word = 5,
+    Real = 6,
+    Single = 7,
+    Double = 8,
+    Extnded = 9,
+    Comp = 10,
+    Pointer = 11,
+    Boolean = 12,
+    String = 13,
+    Char = 14,
+    Scalar = 15,
+    Record = 16,
+    Object = 17,
+    Range = 18,
+    Procedr = 19,
+};
+constexpr std::size_t DataTypeCount = 20;
+
+inline constexpr std::array<std::string_view, DataTypeCount> DataTypeLabels = {
+    "Undefnd", "Integer", "Sht Int", "Lng Int", "Byte",   "Word",   "Real",   "Single", "Double", "Extnded",
+    "Comp",    "Pointer", "Boolean", "String",  "Char",   "Scalar", "Record", "Object", "Range",  "Procedr",
+};
+static_assert(DataTypeLabels.size() == 20);
+
+// Labels for stored values, safe for any byte a damaged record may hold.
+constexpr std::string_view IdentClassLabel(IdentClass c) {
+    auto i = static_cast<std::size_t>(c);
+    return i < IdentClassCount ? IdentClassLabels[i] : std::string_view("Undefnd");
+}
+constexpr std::string_view DataTypeLabel(DataType t) {
+    auto i = static_cast<std::size_t>(t);
+    return i < DataTypeCount ? DataTypeLabels[i] : std::string_view("Undefnd");
+}
+
+// How a reference used the identifier. For switch and conditional symbols ForControl
+// records a "-" switch or an UNDEF, Assigned a "+" switch or a DEFINE.
+enum class RefMode : std::uint8_t { Use = 0, ForControl = 1, Assigned = 2, VarArgument = 3 };
+
+struct RefBlock;
+
+struct IdentEntry {
+    IdentKeyText name;                      // the key, upper case
+    IdentEntry* next;                       // bucket chain
+    IdentClass identClass;
+    IdentEntry* self;                       // set to the entry itself at declaration; nothing reads it
+    SourcePosition declLine;                // line 0: no declaration in the source
+    RefBlock* refs;
+    std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
+    IdentEntry* ownerUnit;
+    IdentEntry* enclosingRoutine;
+    IdentEntry* firstParam;
+    IdentEntry* nextInList;
+    IdentEntry* typeEntry;
+    char typeInitial;                       // first letter of typeEntry's name, a space when none
+    std::uint8_t typeUnitNumber;
+    std::uint8_t fieldsUnitNumber;
+    IdentEntry* fields;
+    IdentEntry* nextField;
+    std::uint8_t level;                     // 0..15
+    DataType dataType;
+    std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
+    bool active;                            // visible; for symbols: on / defined
+    bool isExternal;
+    bool xrefEnabled;
+    bool isAbsolute;
+    bool isForward;
+    bool awaitingBody;
+    bool isFar;
+    bool isInterrupt;
+    bool isPublic;
+    bool isInline;
+    bool isPacked;
+    bool isFile;
+    bool isSet;
+    bool isPointer;
+    bool isFunctionType;
+    bool isArray;
+    bool isVirtual;
+    // Not part of the record image: the name as first written where it was declared
+    // (the listed form of an identifier "As Is" in automatic comments).
+    IdentKeyText spelling;
+};
+static_assert(std::is_trivially_destructible_v<IdentEntry>);
+
+constexpr std::size_t RefsPerBlock = 10;
+
+// Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
+// arrays hold slot k at index k - 1.
+struct RefBlock {
+    SourcePosition position[RefsPerBlock];
+    IdentEntry* routine[RefsPerBlock];
+    IdentEntry* withOwner[RefsPerBlock];
+    RefMode mode[RefsPerBlock];
+    bool sameLevel[RefsPerBlock];
+    bool recursive[RefsPerBlock];
+    std::uint8_t count;                     // next free slot, 1..11; 11: full
+    RefBlock* next;
+};
+static_assert(std::is_trivially_destructible_v<RefBlock>);
+
+// --- The 92-byte record image ---------------------------------------------------------
+
+// A 4-byte slot that held a pointer in the original layout.
+struct RecordSlot {
+    std::uint8_t b[4];
+};
+
+struct IdentRecord {
+    PStr<20> name;
+    RecordSlot next;
+    std::uint8_t identClass;
+    RecordSlot reserved26;
+    LeU16 declLine;
+    LeU16 declSubLine;
+    RecordSlot refs;
+    std::uint8_t fileNumber;
+    RecordSlot ownerUnit;
+    RecordSlot enclosingRoutine;
+    RecordSlot firstParam;
+    RecordSlot nextInList;
+    RecordSlot typeEntry;
+    std::uint8_t typeInitial;
+    std::uint8_t typeUnitNumber;
+    std::uint8_t fieldsUnitNumber;
+    RecordSlot fields;
+    RecordSlot nextField;
+    std::uint8_t level;
+    std::uint8_t dataType;
+    std::uint8_t refFilter;
+    std::uint8_t active;
+    std::uint8_t reserved74;
+    std::uint8_t isExternal;
+    std::uint8_t xrefEnabled;
+    std::uint8_t isAbsolute;
+    std::uint8_t reserved78;
+    std::uint8_t isForward;
+    std::uint8_t awaitingBody;
+    std::uint8_t isFar;
+    std::uint8_t isInterrupt;
+    std::uint8_t isPublic;
+    std::uint8_t isInline;
+    std::uint8_t isPacked;
+    std::uint8_t isFile;
+    std::uint8_t isSet;
+    std::uint8_t isPointer;
+    std::uint8_t isFunctionType;
+    std::uint8_t isArray;
+    std::uint8_t isVirtual;
+};
+
+constexpr std::size_t IdentRecordSize = 92;
+static_assert(sizeof(IdentRecord) == IdentRecordSize);
+static_assert(alignof(IdentRecord) == 1);
+static_assert(std::is_trivially_copyable_v<IdentRecord> && std::is_standard_layout_v<IdentRecord>);
+
+#define KALDO_CHECK_OFFSET(field, off) static_assert(offsetof(IdentRecord, field) == (off), #field)
+KALDO_CHECK_OFFSET(name, 0);
+KALDO_CHECK_OFFSET(next, 21);
+KALDO_CHECK_OFFSET(identClass, 25);
+KALDO_CHECK_OFFSET(reserved26, 26);
+KALDO_CHECK_OFFSET(declLine, 30);
+KALDO_CHECK_OFFSET(declSubLine, 32);
+KALDO_CHECK_OFFSET(refs, 34);
+KALDO_CHECK_OFFSET(fileNumber, 38);
+KALDO_CHECK_OFFSET(ownerUnit, 39);
+KALDO_CHECK_OFFSET(enclosingRoutine, 43);
+KALDO_CHECK_OFFSET(firstParam, 47);
+KALDO_CHECK_OFFSET(nextInList, 51);
+KALDO_CHECK_OFFSET(typeEntry, 55);
+KALDO_CHECK_OFFSET(typeInitial, 59);
+KALDO_CHECK_OFFSET(typeUnitNumber, 60);
+KALDO_CHECK_OFFSET(fieldsUnitNumber, 61);
+KALDO_CHECK_OFFSET(fields, 62);
+KALDO_CHECK_OFFSET(nextField, 66);
+KALDO_CHECK_OFFSET(level, 70);
+KALDO_CHECK_OFFSET(dataType, 71);
+KALDO_CHECK_OFFSET(refFilter, 72);
+KALDO_CHECK_OFFSET(active, 73);
+KALDO_CHECK_OFFSET(reserved74, 74);
+KALDO_CHECK_OFFSET(isExternal, 75);
+KALDO_CHECK_OFFSET(xrefEnabled, 76);
+KALDO_CHECK_OFFSET(isAbsolute, 77);
+KALDO_CHECK_OFFSET(reserved78, 78);
+KALDO_CHECK_OFFSET(isForward, 79);
+KALDO_CHECK_OFFSET(awaitingBody, 80);
+KALDO_CHECK_OFFSET(isFar, 81);
+KALDO_CHECK_OFFSET(isInterrupt, 82);
+KALDO_CHECK_OFFSET(isPublic, 83);
+KALDO_CHECK_OFFSET(isInline, 84);
+KALDO_CHECK_OFFSET(isPacked, 85);
+KALDO_CHECK_OFFSET(isFile, 86);
+KALDO_CHECK_OFFSET(isSet, 87);
+KALDO_CHECK_OFFSET(isPointer, 88);
+KALDO_CHECK_OFFSET(isFunctionType, 89);
+KALDO_CHECK_OFFSET(isArray, 90);
+KALDO_CHECK_OFFSET(isVirtual, 91);
+#undef KALDO_CHECK_OFFSET
+
+// The record image of an entry: every value field copied, pointer slots zero.
+IdentRecord ToRecord(const IdentEntry& entry);
+// The value fields of a record image; every link is nil and the spelling is the name.
+// Class and data type bytes are copied as stored (use the label functions to show them).
+IdentEntry FromRecord(const IdentRecord& record);
+
+}  // namespace kaldo

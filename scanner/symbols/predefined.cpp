@@ -1,0 +1,124 @@
+#include "scanner/symbols/predefined.h"
+
+#include <array>
+#include <string_view>
+
+#include "scanner/control/scan.h"
+#include "scanner/symbols/ident_table.h"
+
+namespace kaldo {
+
+namespace {
+
+struct SymbolDef {
+    std::string_view name;
+    bool on;
+};
+
+// Conditional symbols, defined or not. Every processor this runs on has a coprocessor.
+constexpr std::array<SymbolDef, 4> ConditionalSymbols = {{
+    {"\\VER55", true},
+    {"\\MSDOS", true},
+    {"\\CPU86", true},
+    {"\\CPU87", true},
+}};
+
+// Compiler switches with their default states.
+constexpr std::array<SymbolDef, 12> SwitchSymbols = {{
+    {"^B", false},
+    {"^D", true},
+    {"^E", true},
+    {"^F", false},
+    {"^I", true},
+    {"^L", true},
+    {"^N", false},
+    {"^O", false},
+    {"^R", false},
+    {"^S", true},
+    {"^T", false},
+    {"^V", true},
+}};
+
+enum Flags : unsigned { None = 0, Pointer = 1, File = 2, Array = 4 };
+
+struct StandardDef {
+    std::string_view name;
+    IdentClass identClass;
+    DataType dataType;
+    unsigned flags;
+};
+
+constexpr std::array<StandardDef, 23> StandardIdents = {{
+    {"NIL", IdentClass::Constnt, DataType::Undefnd, Pointer},
+    {"TRUE", IdentClass::ScalVal, DataType::Boolean, None},
+    {"FALSE", IdentClass::ScalVal, DataType::Boolean, None},
+    {"BOOLEAN", IdentClass::Type, DataType::Boolean, None},
+    {"BYTE", IdentClass::Type, DataType::Byte, None},
+    {"CHAR", IdentClass::Type, DataType::Char, None},
+    {"COMP", IdentClass::Type, DataType::Comp, None},
+    {"DOUBLE", IdentClass::Type, DataType::Double, None},
+    {"EXTENDED", IdentClass::Type, DataType::Extnded, None},
+    {"INTEGER", IdentClass::Type, DataType::Integer, None},
+    {"LONGINT", IdentClass::Type, DataType::LngInt, None},
+    {"POINTER", IdentClass::Type, DataType::Pointer, None},
+    {"REAL", IdentClass::Type, DataType::Real, None},
+    {"SHORTINT", IdentClass::Type, DataType::ShtInt, None},
+    {"SINGLE", IdentClass::Type, DataType::Single, None},
+    {"STRING", IdentClass::Type, DataType::String, None},
+    {"TEXT", IdentClass::Type, DataType::String, File},
+    {"WORD", IdentClass::Type, DataType::Word, None},
+    {"MEM", IdentClass::Var, DataType::Byte, Array},
+    {"MEMW", IdentClass::Var, DataType::Integer, Array},
+    {"PORT", IdentClass::Var, DataType::Byte, Array},
+    {"PORTW", IdentClass::Var, DataType::Integer, Array},
+    {"SELF", IdentClass::Var, DataType::Object, None},
+}};
+
+IdentEntry* Enter(Scan& scan, std::string_view name) {
+    scan.tok.IdentKey = name;
+    scan.tok.RawText = name;
+    IdentEntry* e = nullptr;
+    DeclareIdent(scan, e, true);
+    // Switch and conditional symbols are cross-referenced as the options allow; the
+    // standard identifiers never are (their declaration line is 0).
+    e->xrefEnabled = true;
+    return e;
+}
+
+}  // namespace
+
+void EnterPredefined(Scan& scan) {
+    ClearIdentTable(scan);
+    scan.ids.freeEntries = nullptr;
+    scan.ids.freeBlocks = nullptr;
+    scan.tok.CurrentPosition = {1, 0};
+    scan.tok.TokenKind = Token::Ident;
+    scan.parse.LexicalLevel = 0;
+    scan.parse.ScopeOwner[0] = nullptr;
+
+    for (const auto& s : ConditionalSymbols) {
+        IdentEntry* e = Enter(scan, s.name);
+        e->identClass = IdentClass::CondSym;
+        e->active = s.on;
+    }
+    for (const auto& s : SwitchSymbols) {
+        IdentEntry* e = Enter(scan, s.name);
+        e->identClass = IdentClass::CondSym;
+        e->active = s.on;
+    }
+
+    scan.tok.CurrentPosition.line = 0;
+    for (const auto& d : StandardIdents) {
+        IdentEntry* e = Enter(scan, d.name);
+        e->identClass = d.identClass;
+        e->dataType = d.dataType;
+        e->isPointer = (d.flags & Pointer) != 0;
+        e->isFile = (d.flags & File) != 0;
+        e->isArray = (d.flags & Array) != 0;
+        if (d.name == "SELF") scan.ids.SelfEntry = e;
+    }
+    scan.tok.RawText.clear();
+    scan.tok.IdentKey.clear();
+}
+
+}  // namespace kaldo
