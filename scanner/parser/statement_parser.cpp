@@ -1,0 +1,474 @@
+// Statements and expressions. Nothing is built: every identifier use is recorded with its
+// reference mode, WITH statements open field scopes, and the structured statements feed
+// the counters, the block levels, the block diagram and the automatic END comments.
+#include <string_view>
+
+#include "scanner/parser/parser.h"
+#include "scanner/parser/statement_parser.h"
+#include "scanner/parser/statement_support.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr TokenSet NoTokens = 0;
+constexpr WordSet NoWords = 0;
+constexpr TokenSet SemicolonOnly = MakeTokenSet<std::uint8_t>({Tk::Semicolon});
+constexpr TokenSet ArgumentEnd = MakeTokenSet<std::uint8_t>({Tk::Comma, Tk::RParen});
+constexpr TokenSet IndexEnd = MakeTokenSet<std::uint8_t>({Tk::Comma, Tk::RBracket});
+constexpr WordSet StatementEnd = MakeWordSet<std::uint8_t>({Rw::Else, Rw::End, Rw::Until});
+constexpr WordSet ThenWord = MakeWordSet<std::uint8_t>({Rw::Then});
+constexpr WordSet DoWord = MakeWordSet<std::uint8_t>({Rw::Do});
+constexpr WordSet OfWord = MakeWordSet<std::uint8_t>({Rw::Of});
+constexpr WordSet ToWords = MakeWordSet<std::uint8_t>({Rw::To, Rw::Downto});
+
+bool AtStatementEnd(const Scan& scan) {
+    return AtEnd(scan) || IsToken(scan, Tk::Semicolon) || InWordSet(scan, StatementEnd);
+}
+
+void ClearContexts(ParserState& p) {
+    p.RecordContext = nullptr;
+    p.WithContext = nullptr;
+}
+
+PStr<20>* CommentSlot(ParserState& p) {
+    if (p.AutoCommentDepth < 0 || p.AutoCommentDepth >= AutoCommentSlots) return nullptr;
+    return &p.AutoCommentText[p.AutoCommentDepth];
+}
+
+// The comment a structured statement leaves for its END: the word and the token after it,
+// in front of what the slot already holds.
+void Comment(Scan& scan, std::uint8_t word) {
+    if (!AutoCommentingOn(scan)) return;
+    ParserState& p = Parser(scan);
+    PStr<20>* slot = CommentSlot(p);
+    if (slot == nullptr) return;
+    PStr<20> text = Cased(scan, ReservedWordText(word));
+    text.append(" ");
+    text.append(scan.tok.TokenText.view());
+    if (word == Rw::If) {
+        text.append(" ");
+        text.append(Cased(scan, "THEN").view());
+    }
+    if (!slot->empty()) {
+        text.append("/");
+        text.append(slot->view());
+    }
+    *slot = text.view();
+}
+
+void DiagramOpen(Scan& scan) {
+    if (!DiagrammingOn(scan)) return;
+    ParserState& p = Parser(scan);
+    if (p.BlockDiagramDepth < 255) p.BlockDiagramDepth += 1;
+    if (p.BlockDiagramDepth <= DiagramColumns) OpenedMark(scan, p.BlockDiagramDepth) = true;
+}
+
+void DiagramClose(Scan& scan) {
+    if (!DiagrammingOn(scan)) return;
+    ParserState& p = Parser(scan);
+    if (p.BlockDiagramDepth == 0) return;
+    if (p.BlockDiagramDepth <= DiagramColumns) {
+        bool& opened = OpenedMark(scan, p.BlockDiagramDepth);
+        if (opened)
+            opened = false;
+        else
+            ClosedMark(scan, p.BlockDiagramDepth) = true;
+    }
+    p.BlockDiagramDepth -= 1;
+}
+
+void OpenBlock(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.BlockLevel += 1;
+    SetLineBlockLevel(scan, p.BlockLevel);
+}
+
+// arguments = "(" expression { "," expression } ")", each matched with the formal list
+// that starts at `formal`; `io` skips the file parameter of the standard read and write
+// routines when the first argument is not a file.
+void ParseArguments(Scan& scan, IdentEntry* formal, bool io) {
+    ParserState& p = Parser(scan);
+    do {
+        Advance(scan);
+        if (io && IsToken(scan, Tk::Ident)) {
+            const IdentEntry* a = FindIdent(scan, false);
+            if (a != nullptr && !a->isFile) {
+                if (formal != nullptr) formal = formal->nextInList;
+                io = false;
+            }
+        }
+        bool varFormal = formal != nullptr && formal->identClass == IdentClass::VarParm;
+        p.refMode = varFormal && IsPlainIdent(scan) ? RefMode::VarArgument : RefMode::Use;
+        ParseExpression(scan, ArgumentEnd, NoWords);
+        if (formal != nullptr) formal = formal->nextInList;
+    } while (IsToken(scan, Tk::Comma) && formal != nullptr);
+    p.refMode = RefMode::Use;
+}
+
+bool ContainsWord(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+
+// A call of the standard read and write routines of the SYSTEM unit.
+bool IsIoCall(const IdentEntry* c) {
+    if (c == nullptr) return false;
+    std::string_view name = c->name.view();
+    if (!ContainsWord(name, "READ") && !ContainsWord(name, "WRITE")) return false;
+    return c->ownerUnit != nullptr && c->ownerUnit->name.view() == "SYSTEM";
+}
+
+// IF expression THEN statement [ ELSE statement ]
+void ParseIf(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.Statements.ifCount += 1;
+    OpenBlock(scan);
+    Advance(scan);
+    Comment(scan, Rw::If);
+    ParseExpression(scan, NoTokens, ThenWord);
+    Advance(scan);
+    ParseStatement(scan);
+    if (IsWord(scan, Rw::Else)) {
+        Advance(scan);
+        Comment(scan, Rw::Else);
+        ParseStatement(scan);
+    }
+    p.BlockLevel -= 1;
+}
+
+// FOR variable ":=" expression ( TO | DOWNTO ) expression DO statement
+void ParseFor(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.Statements.forCount += 1;
+    Advance(scan);
+    Comment(scan, Rw::For);
+    p.refMode = RefMode::ForControl;
+    ParseDesignator(scan);
+    ClearContexts(p);
+    p.refMode = RefMode::Use;
+    Advance(scan);
+    ParseExpression(scan, NoTokens, ToWords);
+    Advance(scan);
+    ParseExpression(scan, NoTokens, DoWord);
+    Advance(scan);
+    ParseStatement(scan);
+}
+
+// CASE expression OF { labels ":" statement [ ";" ] } [ ELSE { statement [ ";" ] } ] END
+void ParseCase(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.Statements.caseCount += 1;
+    p.BlockLevel += 1;
+    DiagramOpen(scan);
+    SetLineBlockLevel(scan, p.BlockLevel);
+    Advance(scan);
+    Comment(scan, Rw::Case);
+    p.AutoCommentDepth += 1;
+    ParseExpression(scan, NoTokens, OfWord);
+    Advance(scan);
+    while (!AtEnd(scan) && !IsWord(scan, Rw::Else) && !IsWord(scan, Rw::End)) {
+        // The arm's comment is its first label as written.
+        bool plain = IsPlainIdent(scan);
+        bool isIdent = IsToken(scan, Tk::Ident);
+        IdentKeyText label = scan.tok.RawText;
+        if (!plain && !IsConstantStart(scan, NoTokens)) SourceError(scan, 15);
+        if (AutoCommentingOn(scan)) {
+            if (PStr<20>* slot = CommentSlot(p); slot != nullptr)
+                *slot = isIdent ? Cased(scan, label.view()).view() : label.view();
+        }
+        while (!AtEnd(scan) && !IsToken(scan, Tk::Colon)) {
+            if (IsPlainIdent(scan)) ReferenceIdent(scan);
+            Advance(scan);
+        }
+        Advance(scan);
+        ParseStatement(scan);
+        if (IsToken(scan, Tk::Semicolon)) Advance(scan);
+    }
+    if (IsWord(scan, Rw::Else)) {
+        Advance(scan);
+        if (AutoCommentingOn(scan)) {
+            if (PStr<20>* slot = CommentSlot(p); slot != nullptr) {
+                PStr<20> text = Cased(scan, "CASE");
+                text.append(" ");
+                text.append(Cased(scan, "ELSE").view());
+                *slot = text.view();
+            }
+        }
+        while (!AtEnd(scan) && !IsWord(scan, Rw::End)) {
+            ParseStatement(scan);
+            if (IsToken(scan, Tk::Semicolon))
+                Advance(scan);
+            else
+                break;  // anything but ";" or END here is reported as a missing END
+        }
+    }
+    DiagramClose(scan);
+    p.BlockLevel -= 1;
+    p.AutoCommentDepth -= 1;
+    ExpectWord(scan, Rw::End);
+    p.AutoCommentRequest = AutoCommentingOn(scan);
+    Advance(scan);
+}
+
+// WITH designator { "," designator } DO statement
+void ParseWith(Scan& scan) {
+    ParserState& p = Parser(scan);
+    const int level = LevelIndex(p);
+    const int d = p.WithDepth[level] + 1;
+    if (d > MaxWithDepth) SourceError(scan, 9);
+    int n = 0;
+    Advance(scan);
+    Comment(scan, Rw::With);
+    while (!AtEnd(scan) && !IsWord(scan, Rw::Do)) {
+        if (!IsPlainIdent(scan)) {
+            Advance(scan);
+            continue;
+        }
+        IdentEntry* x = ParseDesignator(scan);
+        IdentEntry* r = p.RecordContext;
+        if (r == nullptr) {
+            // A record or object type named where a variable belongs.
+            if (x != nullptr && x->identClass == IdentClass::Type && IsRecordTyped(x)) SourceError(scan, 19);
+            continue;
+        }
+        n += 1;
+        // SELF stands for the method's object, which the method body's scope holds as its type.
+        bool methodObject = r == p.WithType[level][1][1];
+        if (!IsRecordTyped(r) || (r->identClass == IdentClass::Type && !methodObject)) SourceError(scan, 19);
+        if (n > MaxWithElements) SourceError(scan, 6);
+        p.WithType[level][d][n] = r;
+        p.WithVar[level][d][n] = p.WithContext;
+        p.WithCount[level][d] = static_cast<std::int16_t>(n);
+        p.WithDepth[level] = static_cast<std::int16_t>(d);
+        ClearContexts(p);
+    }
+    Advance(scan);
+    ParseStatement(scan);
+    p.WithDepth[level] = static_cast<std::int16_t>(d - 1);
+    p.WithCount[level][d] = 0;
+}
+
+// WHILE expression DO statement
+void ParseWhile(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.Statements.whileCount += 1;
+    Advance(scan);
+    Comment(scan, Rw::While);
+    ParseExpression(scan, NoTokens, DoWord);
+    Advance(scan);
+    ParseStatement(scan);
+}
+
+// REPEAT statement { ";" statement } UNTIL expression
+void ParseRepeat(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.Statements.repeatCount += 1;
+    p.BlockLevel += 1;
+    DiagramOpen(scan);
+    SetLineBlockLevel(scan, p.BlockLevel);
+    Advance(scan);
+    ParseStatement(scan);
+    if (IsToken(scan, Tk::Semicolon)) Advance(scan);
+    while (!AtEnd(scan) && !IsWord(scan, Rw::Until)) {
+        ParseStatement(scan);
+        if (IsToken(scan, Tk::Semicolon))
+            Advance(scan);
+        else
+            break;  // neither ";" nor UNTIL: the UNTIL is missing
+    }
+    ExpectWord(scan, Rw::Until);
+    Advance(scan);
+    ParseExpression(scan, SemicolonOnly, StatementEnd);
+    DiagramClose(scan);
+    p.BlockLevel -= 1;
+}
+
+// INLINE "(" { token } ")"
+void ParseInline(Scan& scan) {
+    Advance(scan);
+    ExpectToken(scan, Tk::LParen);
+    Advance(scan);
+    while (!AtEnd(scan) && !IsToken(scan, Tk::RParen)) {
+        if (IsPlainIdent(scan)) ReferenceIdent(scan);
+        Advance(scan);
+    }
+    Advance(scan);
+}
+
+// GOTO label
+void ParseGoto(Scan& scan) {
+    Parser(scan).Statements.gotoCount += 1;
+    Advance(scan);
+    if (IsPlainIdent(scan) || IsToken(scan, Tk::Intgr)) ReferenceIdent(scan);
+    Advance(scan);
+}
+
+// assignment = designator ":=" expression;  call = designator [ arguments ]
+void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
+    ParserState& p = Parser(scan);
+    if (IsPlainIdent(scan)) {
+        if (e == nullptr) {
+            p.refMode = RefMode::Use;
+            ParseDesignator(scan);
+            ClearContexts(p);
+            if (IsToken(scan, Tk::Assign)) Advance(scan);
+        } else if (e->identClass == IdentClass::Procedr || e->identClass == IdentClass::Cnstrct ||
+                   e->identClass == IdentClass::Destrct || e->identClass == IdentClass::MthdPrc ||
+                   e->dataType == DataType::Procedr) {
+            p.refMode = RefMode::Use;
+            IdentEntry* c = ParseDesignator(scan);
+            ClearContexts(p);
+            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(c));
+            // Arguments beyond the formal list are plain uses.
+            while (!AtStatementEnd(scan)) {
+                Advance(scan);
+                if (IsPlainIdent(scan)) ReferenceIdent(scan);
+            }
+            p.refMode = RefMode::Use;
+        } else {
+            p.refMode = e->identClass != IdentClass::Undefnd ? RefMode::Assigned : RefMode::Use;
+            ParseDesignator(scan);
+            ClearContexts(p);
+            p.refMode = RefMode::Use;
+            if (IsToken(scan, Tk::Assign)) Advance(scan);
+        }
+    }
+    if (!AtStatementEnd(scan)) ParseExpression(scan, SemicolonOnly, StatementEnd);
+}
+
+}  // namespace
+
+void ParseCompoundStatement(Scan& scan) {
+    ParserState& p = Parser(scan);
+    if (IsWord(scan, Rw::Begin)) {
+        p.BlockLevel += 1;
+        p.AutoCommentDepth += 1;
+        DiagramOpen(scan);
+        SetLineBlockLevel(scan, p.BlockLevel);
+        if (p.LexicalLevel == 1 && p.BlockLevel == 1 && RunUnitState(scan) == 2) SetRunUnitState(scan, 0);
+        Advance(scan);
+        ParseStatement(scan);
+        while (IsToken(scan, Tk::Semicolon)) {
+            Advance(scan);
+            ParseStatement(scan);
+        }
+        DiagramClose(scan);
+        p.BlockLevel -= 1;
+        p.AutoCommentDepth -= 1;
+    }
+    ExpectWord(scan, Rw::End);
+    p.AutoCommentRequest = AutoCommentingOn(scan);
+    Advance(scan);
+}
+
+void ParseStatement(Scan& scan) {
+    ParserState& p = Parser(scan);
+    IdentEntry* e = nullptr;
+    if (IsPlainIdent(scan) || IsToken(scan, Tk::Intgr)) {
+        e = FindIdent(scan, false);
+        if (e != nullptr && e->identClass == IdentClass::Label) {
+            ReferenceIdent(scan);
+            Advance(scan);
+            ExpectToken(scan, Tk::Colon);
+            Advance(scan);
+            e = IsPlainIdent(scan) ? FindIdent(scan, false) : nullptr;
+        }
+    }
+    switch (IsToken(scan, Tk::Ident) ? Word(scan) : 0) {
+    case Rw::If: ParseIf(scan); break;
+    case Rw::For: ParseFor(scan); break;
+    case Rw::Case: ParseCase(scan); break;
+    case Rw::With: ParseWith(scan); break;
+    case Rw::While: ParseWhile(scan); break;
+    case Rw::Repeat: ParseRepeat(scan); break;
+    case Rw::Inline: ParseInline(scan); break;
+    case Rw::Goto: ParseGoto(scan); break;
+    case Rw::Begin: ParseCompoundStatement(scan); break;
+    default: ParseSimpleStatement(scan, e); break;
+    }
+    if (PStr<20>* slot = CommentSlot(p); slot != nullptr) slot->clear();
+}
+
+void ParseExpression(Scan& scan, TokenSet stopTokens, WordSet stopWords) {
+    ParserState& p = Parser(scan);
+    while (!AtEnd(scan) && !InTokenSet(scan, stopTokens) && !InWordSet(scan, stopWords)) {
+        if (!IsPlainIdent(scan)) {
+            Advance(scan);
+            continue;
+        }
+        IdentEntry* x = ParseDesignator(scan);
+        ClearContexts(p);
+        bool function = x != nullptr && (x->identClass == IdentClass::Functn || x->identClass == IdentClass::Cnstrct ||
+                                         x->identClass == IdentClass::MthdFnc || x->isFunctionType);
+        if (!function || !IsToken(scan, Tk::LParen)) continue;
+        ParseArguments(scan, x->firstParam, false);
+        while (!AtEnd(scan) && !IsToken(scan, Tk::RParen)) {
+            Advance(scan);
+            if (IsPlainIdent(scan)) ReferenceIdent(scan);
+        }
+        // The call's own ")" belongs to it, not to an argument list around it.
+        Advance(scan);
+    }
+}
+
+IdentEntry* ParseDesignator(Scan& scan) {
+    ParserState& p = Parser(scan);
+    if (!IsPlainIdent(scan)) {
+        Advance(scan);
+        return nullptr;
+    }
+    const int level = LevelIndex(p);
+    p.WithContext = nullptr;
+    IdentEntry* x = ReferenceIdent(scan);
+    if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
+        if (x == SelfEntry(scan)) x = p.WithType[level][1][1];
+        p.WithContext = x;
+        p.RecordContext = x;
+    } else if (x != nullptr && IsMemberClass(x->identClass)) {
+        p.WithContext = FindWithOwner(scan, x, p.WithDepth[level]);
+        if (IsRecordTyped(x)) p.RecordContext = x;
+    } else {
+        ClearContexts(p);
+    }
+    bool savedCaret = scan.tok.CaretIsPointer;
+    scan.tok.CaretIsPointer = true;
+    for (;;) {
+        Advance(scan);
+        if (IsPlainIdent(scan)) {
+            IdentEntry* f = ReferenceIdent(scan);
+            if (f != nullptr) {
+                x = f;
+                if (IsRecordTyped(f) && f->identClass != IdentClass::Type) p.RecordContext = f;
+            }
+        } else if (IsToken(scan, Tk::LBracket)) {
+            IdentEntry* savedRecord = p.RecordContext;
+            IdentEntry* savedWith = p.WithContext;
+            IdentEntry* savedX = x;
+            RefMode savedMode = p.refMode;
+            ClearContexts(p);
+            p.refMode = RefMode::Use;
+            while (!AtEnd(scan) && !IsToken(scan, Tk::RBracket)) {
+                Advance(scan);
+                ParseExpression(scan, IndexEnd, NoWords);
+            }
+            p.RecordContext = savedRecord;
+            p.WithContext = savedWith;
+            x = savedX;
+            p.refMode = savedMode;
+        } else if (!IsToken(scan, Tk::Period) && !IsToken(scan, Tk::Caret)) {
+            break;
+        }
+    }
+    scan.tok.CaretIsPointer = savedCaret;
+    return x;
+}
+
+void ResetStatementState(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.BlockLevel = 0;
+    p.BlockDiagramDepth = 0;
+    p.AutoCommentDepth = 0;
+    p.AutoCommentText[0].clear();
+    SetLineBlockLevel(scan, 0);
+    ResetDiagramMarks(scan);
+}
+
+}  // namespace kaldo
