@@ -11,9 +11,11 @@ namespace kaldo {
 
 namespace {
 
+// The system's error number when the failure carries one, else a plain I/O error.
 int SystemCode(const std::error_code& ec) {
-    int v = ec.value();
-    return v >= 1 && v <= 255 ? v : 100;
+    const bool systemNumber = ec.category() == std::generic_category() || ec.category() == std::system_category();
+    const int v = ec.value();
+    return systemNumber && v >= 1 && v <= 255 ? v : 100;
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+#include "scanner/control/batch.h"
+
+#include <cctype>
+
+#include "console/dos_program.h"
+#include "console/headless.h"
+#include "params/defaults.h"
+#include "params/field_table.h"
+#include "params/param_db.h"
+#include "scanner/control/run.h"
+#include "scanner/control/scan.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr std::string_view Program = "kaldolist";
+
+// Takes an option's value: "--name=value", "-xvalue", or the next word.
+bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view inlineValue,
+               bool hasInline, std::string_view option, std::string& value, std::string& error) {
+    if (hasInline) {
+        value = std::string(inlineValue);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        error = "option '" + std::string(option) + "' needs a value";
+        return false;
+    }
+    value = std::string(args[++i]);
+    return true;
+}
+
+bool ParseJobs(std::string_view text, int& jobs) {
+    if (text.empty() || text.size() > 4) return false;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1) return false;
+    jobs = n;
+    return true;
+}
+
+bool SameKey(std::string_view a, std::string_view b) {
+    while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void Say(std::FILE* err, std::string_view prefix, std::string_view text) {
+    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(text.size()),
+                 text.data());
+}
+
+// The record the runs use: from the database (given or found) or the built-in defaults,
+// with the settings applied in order. False with a message when that fails.
+bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& error) {
+    const std::string key = options.key.value_or("SYSTEM");
+    std::string path = options.db ? *options.db : FindDataFile("KALDO.DB", OwnDirectory());
+    if (path.empty()) {
+        if (!SameKey(key, "SYSTEM")) {
+            error = "no parameter database found, so there is no record \"" + key + "\"";
+            return false;
+        }
+        record = DefaultParamBlock();
+    } else {
+        DbReadResult db = ReadDatabase(path);
+        if (!db.ok) {
+            error = "cannot read the parameter database " + path + ": " + db.message;
+            return false;
+        }
+        const ParamBlock* found = FindRecord(db.records, key);
+        if (!found) {
+            error = "no record \"" + key + "\" in the parameter database " + path;
+            return false;
+        }
+        record = *found;
+    }
+    for (const std::string& setting : options.settings) {
+        std::string why;
+        if (!ApplySetting(record, setting, why)) {
+            error = "--set " + setting + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// One FILE: a fresh headless console and scan. True when it listed without a set-up
+// or source error.
+bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
+                 std::FILE* err) {
+    HeadlessDisplay display;
+    ScriptedKeys keys(options.keys, 'Y', false);
+    Console con;
+    con.display = &display;
+    con.keys = &keys;
+    DetectVideo(con);
+
+    Scan scan(con);
+    scan.Params = record;
+    scan.run.launchedByDriver = false;
+    scan.hooks.inputFile = file;
+    if (options.output) {
+        if (*options.output == "-")
+            scan.hooks.listingStream = out;
+        else
+            scan.hooks.outputFile = *options.output;
+    } else if (record.outputFile.empty()) {
+        scan.hooks.listingStream = out;  // a batch run prints only when asked
+    }
+    const bool quiet = options.quiet;
+    scan.hooks.message = [&](StatusKind kind, std::string_view line) {
+        if (kind == StatusKind::Progress) return;
+        if (kind == StatusKind::Info && quiet) return;
+        Say(err, file, line);
+    };
+    RunBatchFile(scan);
+    std::fflush(out);
+    const RunState& run = scan.run;
+    return !(run.errorsSeen || run.stopRequested || run.fatalError);
+}
+
+}  // namespace
+
+bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions& options, std::string& error) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            options.files.emplace_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // Split "--name=value" and "-xvalue".
+        std::string_view name = a, inlineValue;
+        bool hasInline = false;
+        if (a.starts_with("--")) {
+            if (std::size_t eq = a.find('='); eq != std::string_view::npos) {
+                name = a.substr(0, eq);
+                inlineValue = a.substr(eq + 1);
+                hasInline = true;
+            }
+        } else if (a.size() > 2) {
+            name = a.substr(0, 2);
+            inlineValue = a.substr(2);
+            hasInline = true;
+        }
+        std::string value;
+        auto take = [&] { return TakeValue(args, i, inlineValue, hasInline, name, value, error); };
+        auto noValue = [&] {
+            if (!hasInline) return true;
+            error = "option '" + std::string(name) + "' takes no value";
+            return false;
+        };
+        if (name == "-d" || name == "--db") {
+            if (!take()) return false;
+            options.db = value;
+        } else if (name == "-k" || name == "--key") {
+            if (!take()) return false;
+            options.key = value;
+        } else if (name == "-s" || name == "--set") {
+            if (!take()) return false;
+            options.settings.push_back(value);
+        } else if (name == "-o" || name == "--output") {
+            if (!take()) return false;
+            options.output = value;
+        } else if (name == "--keys") {
+            if (!take()) return false;
+            options.keys = value;
+        } else if (name == "-j" || name == "--jobs") {
+            if (!take()) return false;
+            if (!ParseJobs(value, options.jobs)) {
+                error = "option '" + std::string(name) + "' needs a number of at least 1, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "-q" || name == "--quiet") {
+            if (!noValue()) return false;
+            options.quiet = true;
+        } else if (name == "--help") {
+            if (!noValue()) return false;
+            options.help = true;
+        } else if (name == "--version") {
+            if (!noValue()) return false;
+            options.version = true;
+        } else {
+            error = "unknown option '" + std::string(a) + "'";
+            return false;
+        }
+    }
+    if (options.files.empty() && !options.help && !options.version) {
+        error = "no input FILE given";
+        return false;
+    }
+    return true;
+}
+
+std::string BatchUsage() {
+    return R"(Usage: kaldolist [OPTION]... FILE...
+Lists and cross-references Pascal source files without a screen, one run per FILE.
+
+  -d, --db PATH          parameter database (default: "KALDO.DB" in the current directory,
+                         along PATH, in the data directory or beside the program; none found:
+                         the built-in defaults)
+  -k, --key KEY          record to use (default SYSTEM)
+  -s, --set FIELD=VALUE  set one ParamBlock field (sourceListing, detailLevel, activeColumn,
+                         printerColumnWidth, dosPath, unitXrefExt, ...). VALUE is the stored
+                         number or a value label, case-insensitive ("Procedural", "On", "Off",
+                         "Yes", "Opt", "Dbl&ULn", "As Is", "LclPvt", "Unused", "Comprehensive",
+                         "Graphic", "LPT2"); text fields take the text. Header lines:
+                         sourceHeaderLines.1 .. .5, marks as sourceHeaderPageMark=COL,LINE.
+                         May repeat; a later setting of the same field wins.
+  -o, --output PATH      listing destination; overrides outputFile ("-" writes the listing to
+                         standard output; an empty PATH means the printer). Without -o: the
+                         record's outputFile when it is not empty, otherwise standard output.
+                         A "*" takes the input's name, so -o '*.LST' lists many files at once.
+      --keys TEXT        keys that answer the prompts and key waits of each FILE's run, in
+                         order; when used up, questions are answered Y and key waits pass.
+                         The stop prompt never sees these keys.
+  -j, --jobs N           list up to N files at once (default 1); this version accepts any N
+                         and lists the files one after another, with the same outputs
+  -q, --quiet            no informational messages on standard error (errors still appear)
+      --help             show this text
+      --version          show the version
+
+Messages of the scanner's status window go to standard error as "FILE: text" lines.
+Exit status: 0 every file listed without a source or set-up error; 1 some file had one;
+2 a usage error or an unreadable parameter database.
+)";
+}
+
+int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
+    if (options.help) {
+        std::fputs(BatchUsage().c_str(), out);
+        return BatchAllListed;
+    }
+    if (options.version) {
+        std::fputs("kaldolist 5.50S\n", out);
+        return BatchAllListed;
+    }
+    ParamBlock record{};
+    std::string error;
+    if (!LoadRecord(options, record, error)) {
+        Say(err, Program, error);
+        return BatchUsageError;
+    }
+    int status = BatchAllListed;
+    for (const std::string& file : options.files)
+        if (!ListOneFile(options, record, file, out, err)) status = BatchFileFailed;
+    return status;
+}
+
+int BatchMain(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
+    BatchOptions options;
+    std::string error;
+    if (!ParseBatchArguments(args, options, error)) {
+        Say(err, Program, error);
+        std::fputs("Try 'kaldolist --help' for more information.\n", err);
+        return BatchUsageError;
+    }
+    return RunBatch(options, out, err);
+}
+
+}  // namespace kaldo

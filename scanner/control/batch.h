@@ -1,0 +1,43 @@
+// kaldolist, the batch front end: the scanner's per-file run on one or more files with
+// a ParamBlock from the parameter database or the built-in defaults, on a headless
+// screen, prompts answered from a key script, status messages on standard error.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kaldo {
+
+struct BatchOptions {
+    std::optional<std::string> db;       // -d, --db
+    std::optional<std::string> key;      // -k, --key (default SYSTEM)
+    std::vector<std::string> settings;   // -s, --set FIELD=VALUE, in order
+    std::optional<std::string> output;   // -o, --output ("-" standard output, "" the printer)
+    std::string keys;                    // --keys
+    int jobs = 1;                        // -j, --jobs
+    bool quiet = false;                  // -q, --quiet
+    bool help = false, version = false;
+    std::vector<std::string> files;
+};
+
+// Exit statuses.
+constexpr int BatchAllListed = 0, BatchFileFailed = 1, BatchUsageError = 2;
+
+// Parses the words after the program name. False with a one-line message for an
+// unknown option, a missing or bad option value, or no FILE (unless --help or --version).
+bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions& options, std::string& error);
+
+// The --help text.
+std::string BatchUsage();
+
+// Runs kaldolist: listings on `out` when they go to standard output, messages on `err`.
+// Returns the exit status.
+int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
+
+// The whole program: parse, then run; usage errors are reported on err.
+int BatchMain(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err);
+
+}  // namespace kaldo

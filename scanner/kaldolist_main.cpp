@@ -1,0 +1,11 @@
+// kaldolist: the batch front end of the scanner.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "scanner/control/batch.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    return kaldo::BatchMain(args, stdout, stderr);
+}
