@@ -33,10 +33,8 @@ bool ListingWanted(const ParamBlock& p) {
     return p.sourceListing != SourceListingMode::Off || p.crossReference != CrossRefMode::Off;
 }
 
-// What fits of a name in the status window from column 18 of its row.
-std::string_view Shown(std::string_view name, std::size_t limit) {
-    return name.substr(0, std::min(limit, StatusFieldRoom(18)));
-}
+// Room for a name after "Inp =" or "Out =": what fits before the frame.
+std::size_t NameRoom(std::size_t limit) { return std::min(limit, StatusFieldRoom(18)); }
 
 // Creates (or overwrites) the listing file. The input file is never overwritten by its
 // own listing.
@@ -75,7 +73,7 @@ void SetUpFileOutput(Scan& scan) {
     name = ToHostPath(WithListingExtension(name, run.outputFile, p.sourceOutputExt.view()));
     run.outputPath = name;
     if (!ListingWanted(p)) return;
-    StatusText(scan, 18, 7, Shown(name, name.size()));
+    StatusField(scan, 18, 7, "Out =", name, NameRoom(name.size()));
     CreateListingFile(scan, name);
 }
 
@@ -85,7 +83,7 @@ void SetUpStreamOutput(Scan& scan) {
     if (run.stopRequested) return;
     run.outputPath = InputBaseName(scan);
     if (!ListingWanted(scan.Params)) return;
-    StatusText(scan, 18, 7, "<standard output>");
+    StatusField(scan, 18, 7, "Out =", "<standard output>");
     run.output = scan.hooks.listingStream;
     run.outputBorrowed = true;
     run.outputOpen = true;
@@ -101,7 +99,7 @@ void SetUpPrinterOutput(Scan& scan) {
         // A device that is not ready yet is waited for by the paging writer.
         OpenPrinterDevice(scan);
         run.outputOpen = true;
-        StatusText(scan, 18, 7, " ---> Printer");
+        StatusField(scan, 18, 7, "Out =", " ---> Printer");
         // The paging writer sends printerStartSequence here once it is built.
     }
     if (p.createXrefFile != YesNoOpt::No) run.outputPath = InputBaseName(scan);
@@ -212,7 +210,7 @@ void PerFileRun(Scan& scan) {
         run.outputSpecDir = out.dir;
         run.outputSpecName = out.name;
         run.outputSpecExt = out.ext;
-        StatusText(scan, 18, 5, Shown(run.inputPath, InputNameShown));
+        StatusField(scan, 18, 5, "Inp =", run.inputPath, NameRoom(InputNameShown));
 
         if (!run.input.Open(run.inputPath)) {
             ReportDetail(scan, run.inputPath + ": " + std::strerror(errno));

@@ -123,4 +123,15 @@ void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind 
     if (scan.hooks.message && !Blank(text)) scan.hooks.message(kind, text);
 }
 
+void StatusField(Scan& scan, int col, int row, std::string_view label, std::string_view text, std::size_t room) {
+    UseTextColours(scan);
+    WriteAt(scan.con, col, row, text.substr(0, room));
+    if (scan.hooks.message && !Blank(text)) {
+        std::string line(label);
+        line += ' ';
+        line += text;
+        scan.hooks.message(StatusKind::Info, line);
+    }
+}
+
 }  // namespace kaldo

@@ -29,6 +29,12 @@ void ShowFreeMemory(Scan& scan);
 // text colours and passes it, when it is not blank, to the run's message hook as a line.
 void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind kind = StatusKind::Info);
 
+// A file-name field: the first `room` characters of `text` at (col, row) on screen, and
+// the whole "label text" as the hook's line (a name alone says little in a batch run's
+// messages).
+void StatusField(Scan& scan, int col, int row, std::string_view label, std::string_view text,
+                 std::size_t room = 255);
+
 // A screen field from `col` on shows at most this many characters before the right frame.
 constexpr std::size_t StatusFieldRoom(int col) {
     return col < StatusWidth ? static_cast<std::size_t>(StatusWidth - col) : 0;

@@ -88,7 +88,7 @@ TEST(Kaldoscn, RunsOnTheHandedOverRecord) {
     ::close(fd);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path("main.LIS"))) << o.err;
-    EXPECT_NE(o.err.find("MAIN: " + dir.path("main.pas") + "\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("MAIN: Inp = " + dir.path("main.pas") + "\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("MAIN: Hit any key to exit . . . \n"), std::string::npos) << o.err;
 }
 
@@ -113,7 +113,7 @@ TEST_F(Kaldolist, ListsFilesAndExitsZero) {
 
     o = Run("-d good.db main.pas");  // the record's outputFile is empty: standard output
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("main.pas: " + dir.path("main.pas") + "\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("main.pas: Inp = " + dir.path("main.pas") + "\n"), std::string::npos) << o.err;
 }
 
 TEST_F(Kaldolist, ReportsEachFailureWithTheRightStatus) {
