@@ -14,7 +14,11 @@
 #include "scanner/control/file_names.h"
 #include "scanner/control/find_file.h"
 #include "scanner/control/status_window.h"
+#include "scanner/lexer/source_errors.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/end_of_run.h"
+#include "scanner/listing/error_report.h"
+#include "scanner/listing/listing_line.h"
 
 namespace kaldo {
 
@@ -242,18 +246,15 @@ void ScanFile(Scan& scan) {
     run.runCancelled = false;
     run.errorsSeen = false;
     run.ScanActive = true;
-    // Token scanner, include, conditional, listing-line, page and statistics state take
-    // their start values here; the scope stack is emptied, lexical level 1.
+    ResetTokenScanner(scan);
+    ResetListingLine(scan);
+    // Page and statistics state take their start values here, and the scope stack is
+    // emptied at lexical level 1, once the paging writer and the scopes exist.
 
-    if (scan.memory.Free() < MinimumFreeAtScanStart) {
-        // Error 7, fatal; reported here until the source-error report is built.
-        run.errorsSeen = true;
-        ShowSetupError(scan, "Memory overflow error.");
-        throw ScanAbort{};
-    }
+    if (scan.memory.Free() < MinimumFreeAtScanStart) ReportSourceError(scan, Err::MemoryOverflow);
     // The level-1 scope record is allocated and cleared here.
 
-    if (!run.input.ReadLine(run.sourceLine)) run.sourceLine.clear();
+    ReadFirstLine(scan);
     run.unitState = 0;
 
     // --- Parsing: wired in once the token scanner and parser exist. ---

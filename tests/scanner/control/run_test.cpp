@@ -237,7 +237,7 @@ TEST_F(PrinterTest, ADeviceThatIsNotReadyIsNeitherCreatedNorWaitedFor) {
 TEST_F(RunTest, ScanStartNeedsAThousandBytesFree) {
     f.scan.memory.SetBudget(999);
     Run();
-    EXPECT_EQ(f.at(3, 16, 22), "Memory overflow error.");
+    EXPECT_EQ(f.at(3, 16, 32), "  Error 7:Memory overflow error.");
     EXPECT_TRUE(f.scan.run.errorsSeen);
     EXPECT_EQ(f.hc.con.BeepCount, 1);
 
@@ -258,6 +258,7 @@ TEST_F(RunTest, ScanReadsTheFirstLine) {
     ASSERT_TRUE(f.scan.run.input.Open(f.scan.run.inputPath));
     ScanFile(f.scan);
     EXPECT_EQ(f.scan.run.sourceLine, "program first;");
+    EXPECT_EQ(f.scan.tok.LineBuffer, "program first;");
     EXPECT_EQ(f.scan.run.unitState, 0);
     EXPECT_TRUE(f.scan.run.ScanActive);
 }
