@@ -24,6 +24,12 @@
 
 namespace kaldo::test {
 
+// A fragment that must end the scan with the given source error.
+struct ErrorCase {
+    const char* source;
+    int error;
+};
+
 class ParsedText {
 public:
     ParsedText() {

@@ -179,12 +179,6 @@ TEST(DeclarationParser, UnitWithNothingToListEndsAtImplementation) {
     EXPECT_EQ(t.scan.tok.ReservedWord, Rw::Implementation);
 }
 
-// Fragments that must end the scan with the given source error.
-struct ErrorCase {
-    const char* source;
-    int error;
-};
-
 class InvalidFragments : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(InvalidFragments, ReportTheirError) {
