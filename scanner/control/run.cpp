@@ -19,6 +19,9 @@
 #include "scanner/listing/end_of_run.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/predefined.h"
 
 namespace kaldo {
 
@@ -184,7 +187,7 @@ void PerFileRun(Scan& scan) {
     run.outputOpen = false;
     bool memoryMarked = false;
 
-    [&] {
+    auto setUpAndScan = [&] {
         if (p.sourceListing == SourceListingMode::Off && p.crossReference == CrossRefMode::Off &&
             p.createXrefFile == YesNoOpt::No) {
             ShowSetupError(scan, "A lister must be \"ON\".");
@@ -199,8 +202,8 @@ void PerFileRun(Scan& scan) {
         run.stopRequested = false;
         memoryMarked = true;
         run.unitState = 2;
-        // The parser's per-run flags and the predefined identifiers are set up here once
-        // the parser and the symbol table exist.
+        scan.parse = ParserState{};
+        EnterPredefined(scan);
 
         FoundFile found = FindFile(p, run.inputFile, p.sourceInputExt.view(), false);
         if (!found.found()) ShowSetupError(scan, "Unable to find input file.");
@@ -228,17 +231,20 @@ void PerFileRun(Scan& scan) {
         else
             SetUpPrinterOutput(scan);
 
-        if (!run.stopRequested) {
-            try {
-                ScanFile(scan);
-            } catch (const ScanAbort&) {
-                // A fatal source error or an abort: the end of the run follows.
-            }
-        }
-    }();
+        if (!run.stopRequested) ScanFile(scan);
+    };
+    try {
+        setUpAndScan();
+    } catch (const ScanAbort&) {
+        // A fatal source error or an abort: the end of the run follows.
+    }
 
     EndRun(scan);
-    if (memoryMarked) scan.memory.Release();
+    if (memoryMarked) {
+        // The scan's memory goes in one step; nothing may point into it afterwards.
+        scan.ids = IdentTable{};
+        scan.memory.Release();
+    }
 }
 
 void ScanFile(Scan& scan) {
@@ -278,13 +284,9 @@ void RunBatchFile(Scan& scan) {
 }
 
 void RunScanner(Scan& scan) {
-    bool failed = false;
-    Guarded(scan, [&] {
-        PrepareRun(scan);
-        PerFileRun(scan);
-    });
-    failed = scan.run.fatalError;
-    if (!failed) Guarded(scan, [&] { ExitScanner(scan); });
+    RunBatchFile(scan);
+    // After the recovery window the process ends without the exit screen.
+    if (!scan.run.fatalError) Guarded(scan, [&] { ExitScanner(scan); });
 }
 
 }  // namespace kaldo

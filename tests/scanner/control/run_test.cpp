@@ -11,6 +11,7 @@
 
 #include "scanner/control/fatal_error.h"
 #include "scanner/control/status_window.h"
+#include "scanner/symbols/predefined.h"
 #include "tests/scanner/control/control_fixture.h"
 
 namespace kaldo {
@@ -235,20 +236,35 @@ TEST_F(PrinterTest, ADeviceThatIsNotReadyIsNeitherCreatedNorWaitedFor) {
 }
 
 TEST_F(RunTest, ScanStartNeedsAThousandBytesFree) {
-    f.scan.memory.SetBudget(999);
+    // What the per-file set-up takes (the predefined identifiers) before the scan starts.
+    std::size_t setUp = 0;
+    {
+        ScanFixture g;
+        EnterPredefined(g.scan);
+        setUp = g.scan.memory.Used();
+    }
+    for (std::size_t spare : {std::size_t{999}, std::size_t{1000}}) {
+        ScanFixture g;
+        g.scan.Params.inputFile = "MAIN";
+        g.scan.Params.outputFile = "*";
+        g.scan.memory.SetBudget(setUp + spare);
+        PrepareRun(g.scan);
+        PerFileRun(g.scan);
+        const bool overflow = spare < 1000;
+        EXPECT_EQ(g.at(3, 16, 32) == "  Error 7:Memory overflow error.", overflow) << spare;
+        EXPECT_EQ(g.scan.run.errorsSeen, overflow) << spare;
+        EXPECT_EQ(g.hc.con.BeepCount, overflow ? 1 : 0) << spare;
+        EXPECT_FALSE(g.scan.run.fatalError) << spare;
+        EXPECT_EQ(g.scan.memory.Used(), 0u) << "given back at the end of the run";
+    }
+}
+
+TEST_F(RunTest, MemoryRunningOutDuringTheSetUpEndsTheRunToo) {
+    f.scan.memory.SetBudget(1500);
     Run();
     EXPECT_EQ(f.at(3, 16, 32), "  Error 7:Memory overflow error.");
-    EXPECT_TRUE(f.scan.run.errorsSeen);
-    EXPECT_EQ(f.hc.con.BeepCount, 1);
-
-    ScanFixture g;
-    g.scan.Params.inputFile = "MAIN";
-    g.scan.Params.outputFile = "*";
-    g.scan.memory.SetBudget(1000);
-    PrepareRun(g.scan);
-    PerFileRun(g.scan);
-    EXPECT_FALSE(g.scan.run.errorsSeen);
-    EXPECT_EQ(g.hc.con.BeepCount, 0);
+    EXPECT_FALSE(f.scan.run.fatalError);
+    EXPECT_FALSE(fs::exists(dir.path("main.LST")));
 }
 
 TEST_F(RunTest, ScanReadsTheFirstLine) {
