@@ -1,0 +1,67 @@
+// The paging writer: every listing line passes through here on its way to the listing
+// file or the printer. It applies the left margin, starts pages (top margin, header
+// lines with their file, page, date and time fields, column heading) and ends them
+// (column heading, footer, bottom margin or form feed), in the source-listing mode or
+// the cross-reference mode.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "params/pstr.h"
+
+namespace kaldo {
+
+struct Scan;
+
+// The listing state of the paging writer, one per run.
+struct PageState {
+    std::int16_t PageNumber = 1;
+    std::int16_t PageLineCount = 0;  // lines on the current page; 0: the page is not started
+    bool XrefActive = false;         // the cross-reference paging mode
+    bool PageFinished = true;        // the page was just finished and nothing written since
+    PStr<12> RunDate{};              // "Dec 21, 1990"
+    PStr<11> RunTime{};              // " 9:05:07 AM"
+    bool clockRead = false;          // RunDate and RunTime hold the run's clock
+    bool outputFailed = false;       // a write failed: the output is gone, nothing more is written
+};
+
+// The longest listing line; longer text is cut.
+constexpr std::size_t MaxListingLine = 200;
+// A listing file has no printable width.
+constexpr int FileLineWidth = 255;
+
+// Start values for a file's scan: page 1, no page started, source-listing mode. The run's
+// date and time are read from the clock hook (or the local clock) when first needed.
+void ResetPageState(Scan& scan);
+
+// printerColumnWidth - leftMargin on the printer (at least 1), 255 for a file.
+int LineWidth(const Scan& scan);
+
+// One physical line: the left margin, the text (at most 200 characters) and CR LF; on the
+// printer a lone form feed goes out as the single byte 12.
+void WriteOutputLine(Scan& scan, std::string_view text);
+
+// One listing line with paging, in the mode XrefActive selects.
+void WriteListingLine(Scan& scan, std::string_view text);
+
+// Completes the current page at the end of the source listing.
+void FinishSourcePage(Scan& scan);
+// Completes the current page at the end of a cross-reference section or report.
+void FinishXrefPage(Scan& scan);
+
+// The footer: "  Kaldo V5.50S Page" with the page number in 3, "; ", the date, "; ", the
+// time, "; File = " and the input path.
+PStr<255> FooterLine(Scan& scan);
+
+// Spaces in front of header lines: half the column heading's length less 37, 0..39.
+int HeaderIndent(const Scan& scan);
+
+// Raw bytes to the listing output. A failed write shows "Error writing to output file.",
+// closes the output, cancels the run and ends the scan (ScanAbort). Nothing is written
+// once the output is closed or has failed.
+void WriteOutputBytes(Scan& scan, std::string_view bytes);
+// Sends what the output holds in its buffer; a failure ends the run as a failed write does.
+void FlushOutput(Scan& scan);
+
+}  // namespace kaldo

@@ -1,0 +1,320 @@
+#include "scanner/listing/source_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "scanner/control/run.h"
+#include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
+#include "scanner/lexer/source_errors.h"
+#include "scanner/listing/error_report.h"
+#include "scanner/listing/page_writer.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr int MaxLevel = 15;
+constexpr int FreeMemoryEvery = 16;
+
+template <std::size_t N>
+void AppendNumber(PStr<N>& out, long n, int width) {
+    char buf[16];
+    int k = std::snprintf(buf, sizeof buf, "%*ld", width, n);
+    out.append(std::string_view(buf, static_cast<std::size_t>(std::max(k, 0))));
+}
+
+template <std::size_t N>
+void AppendSpaces(PStr<N>& out, std::size_t n) {
+    for (std::size_t i = 0; i < n && out.push_back(' '); ++i) {
+    }
+}
+
+int LevelOf(int level) {
+    return std::clamp(level, 0, MaxLevel);
+}
+
+// What a diagram column shows before it is drawn.
+enum class Mark : std::uint8_t { Blank, Open, Ends, Begins, Both, Run, Head };
+
+char AsciiMark(Mark m, int column) {
+    switch (m) {
+        case Mark::Open:
+            return static_cast<char>('0' + column);
+        case Mark::Ends:
+        case Mark::Begins:
+        case Mark::Both:
+            return '+';
+        case Mark::Run:
+            return '-';
+        case Mark::Head:
+            return '>';
+        default:
+            return ' ';
+    }
+}
+
+char GraphicMark(Mark m, bool firstMark) {
+    switch (m) {
+        case Mark::Open:
+            return Diagram::Vertical;
+        case Mark::Ends:
+            return firstMark ? Diagram::Ends : Diagram::MoreEnds;
+        case Mark::Begins:
+            return firstMark ? Diagram::Begins : Diagram::MoreBegins;
+        case Mark::Both:
+            return firstMark ? Diagram::EndsBegins : Diagram::MoreBoth;
+        case Mark::Run:
+            return Diagram::Run;
+        case Mark::Head:
+            return Diagram::Arrow;
+        default:
+            return ' ';
+    }
+}
+
+// The wrapped pieces of a printer line: the first W characters, then pieces of the rest
+// each behind `indent` spaces, the last one as long as what remains.
+struct Piece {
+    std::size_t from, to;  // characters of the line
+    bool continued;        // behind the indent
+};
+
+void WriteWrapped(Scan& scan, std::size_t prefixLength) {
+    ListingState& l = scan.listing;
+    const ListingText line = l.ListingLine;
+    const OverprintText over1 = l.EmboldLine1, over2 = l.EmboldLine2;
+    const std::size_t width = static_cast<std::size_t>(LineWidth(scan));
+    // An indent as wide as the page would leave no room for text: the pieces then start
+    // at the margin.
+    const std::size_t indent = prefixLength < width ? prefixLength : 0;
+
+    auto emit = [&](Piece p) {
+        ListingText text{};
+        if (p.continued) AppendSpaces(text, indent);
+        text.append(line.view().substr(p.from, p.to - p.from));
+        for (auto [target, source] : {std::pair{&l.EmboldLine1, &over1}, std::pair{&l.EmboldLine2, &over2}}) {
+            target->clear();
+            if (p.from >= source->size()) continue;
+            if (p.continued) AppendSpaces(*target, indent);
+            target->append(source->view().substr(p.from, p.to - p.from));
+        }
+        WriteListingLine(scan, text.view());
+    };
+
+    const std::size_t n = line.size();
+    emit({0, width, false});
+    std::size_t at = width;
+    const std::size_t step = width - indent;
+    while (indent + (n - at) > width) {
+        emit({at, at + step, true});
+        at += step;
+    }
+    if (at < n) emit({at, n, true});
+}
+
+// Moves reading to the include file that a directive on this line asked for. The file is
+// opened and read by the include-file handler; until it is wired in the request lapses.
+void SwitchToPendingInclude(Scan& scan) {
+    if (!scan.incl.IncludePending) return;
+    scan.incl.IncludePending = false;
+}
+
+void AdvanceCounters(Scan& scan) {
+    ListingState& l = scan.listing;
+    PStr<8> shown{};
+    if (scan.tok.InMainFile) {
+        ++l.MainLineNumber;
+        AppendNumber(shown, l.MainLineNumber, 4);
+        StatusText(scan, 4, 5, shown.view(), StatusKind::Progress);
+    } else {
+        const int depth = std::clamp<int>(scan.incl.IncludeDepth, 0, MaxIncludeDepth);
+        ++l.IncludeLineNumber[depth];
+        AppendNumber(shown, l.IncludeLineNumber[depth], 4);
+        StatusText(scan, 4, 6, shown.view(), StatusKind::Progress);
+    }
+    ++l.LevelLineNumber[LevelOf(l.LineLexicalLevel)];
+    ++l.ListedLineCount;
+    if (l.ListedLineCount % FreeMemoryEvery == 1) ShowFreeMemory(scan);
+}
+
+}  // namespace
+
+PStr<DiagramWidth> BlockDiagram(Scan& scan) {
+    ListingState& l = scan.listing;
+    constexpr int Deepest = DiagramColumns;  // 8
+    Mark marks[DiagramWidth + 1] = {};       // columns 1..9
+    int column = 0;
+    auto put = [&](Mark m) {
+        if (column < static_cast<int>(DiagramWidth)) marks[++column] = m;
+    };
+    auto closed = [&](int d) { return d >= 1 && d <= Deepest && l.BlockClosed[d]; };
+    auto opened = [&](int d) { return d >= 1 && d <= Deepest && l.BlockOpened[d]; };
+
+    int depth = std::min<int>(l.DiagramDepth, Deepest);
+    while (depth > 0 && closed(depth)) --depth;  // closed on this line: no longer open
+    int j = depth;
+    for (int d = 1; d <= j; ++d) put(Mark::Open);
+    ++j;
+    bool marked = false;
+    const int firstClosed = j;
+    while (closed(j)) {
+        put(Mark::Ends);
+        marked = true;
+        ++j;
+    }
+    while (opened(depth + 1)) ++depth;
+    // A depth that ended here and is open again after the line ends and begins at once.
+    for (int d = firstClosed; d < j && d <= depth; ++d) marks[d] = Mark::Both;
+    if (depth >= j) {
+        for (int d = j; d <= depth; ++d) put(Mark::Begins);
+        marked = true;
+        j = depth + 1;
+    }
+    if (marked) {
+        for (int d = j; d <= Deepest; ++d) put(Mark::Run);
+        put(Mark::Head);
+    } else {
+        for (int d = j; d <= static_cast<int>(DiagramWidth); ++d) put(Mark::Blank);
+    }
+
+    l.DiagramDepth = static_cast<std::uint8_t>(depth);
+    std::fill(std::begin(l.BlockOpened), std::end(l.BlockOpened), false);
+    std::fill(std::begin(l.BlockClosed), std::end(l.BlockClosed), false);
+
+    const bool graphic = scan.Params.blockDiagramming == BlockDiagramMode::Graphic;
+    PStr<DiagramWidth> out{};
+    bool firstMark = true;
+    for (int c = 1; c <= column; ++c) {
+        const Mark m = marks[c];
+        out.push_back(graphic ? GraphicMark(m, firstMark) : AsciiMark(m, c));
+        if (m == Mark::Ends || m == Mark::Begins || m == Mark::Both) firstMark = false;
+    }
+    return out;
+}
+
+PStr<MaxPrefix> ListingPrefix(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    const ListingState& l = scan.listing;
+    PStr<MaxPrefix> prefix{};
+    if (p.lineNumbers != LineNumberMode::Off) {
+        AppendNumber(prefix, l.MainLineNumber, 4);
+        prefix.push_back(' ');
+        if (p.lineNumbers == LineNumberMode::Relative) {
+            const int depth = scan.incl.IncludeDepth;
+            if (depth > 0 && depth <= MaxIncludeDepth && l.IncludeLineNumber[depth] != 0)
+                AppendNumber(prefix, l.IncludeLineNumber[depth], 4);
+            else
+                AppendSpaces(prefix, 4);
+            prefix.push_back(' ');
+        } else if (p.lineNumbers == LineNumberMode::Procedural) {
+            if (l.LineLexicalLevel < 2)
+                AppendSpaces(prefix, 4);
+            else
+                AppendNumber(prefix, l.LevelLineNumber[LevelOf(l.LineLexicalLevel)], 4);
+            prefix.push_back(' ');
+        }
+    }
+    if (p.lexicalLevels == OnOff::On) {
+        AppendNumber(prefix, l.LineLexicalLevel, 2);
+        prefix.push_back(' ');
+    }
+    if (p.blockLevels == OnOff::On) {
+        if (scan.parse.InInterface) {
+            prefix.append("Ifc");
+        } else if (scan.parse.InDeclarations) {
+            prefix.append("Dcl");
+        } else {
+            AppendNumber(prefix, l.LineBlockLevel, 2);
+            prefix.push_back(' ');
+        }
+        prefix.push_back(' ');
+    }
+    if (p.blockDiagramming != BlockDiagramMode::Off) prefix.append(BlockDiagram(scan).view());
+    return prefix;
+}
+
+void FlushLineFull(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    ListingState& l = scan.listing;
+    if (p.sourceListing != SourceListingMode::Off) {
+        const bool active = p.activeProcedures == OnOff::On;
+        if (active)
+            AppendSpaces(l.ListingLine,
+                         p.activeColumn > l.ListingLine.size() ? p.activeColumn - l.ListingLine.size() : 0);
+
+        const PStr<MaxPrefix> prefix = ListingPrefix(scan);
+        if (!prefix.empty()) {
+            ListingText line = MakePStr<MaxListingLine>(prefix.view());
+            line.append(l.ListingLine.view());
+            l.ListingLine = line;
+            if (!l.EmboldLine1.empty() || !l.EmboldLine2.empty()) {
+                for (OverprintText* over : {&l.EmboldLine1, &l.EmboldLine2}) {
+                    OverprintText shifted{};
+                    AppendSpaces(shifted, prefix.size());
+                    shifted.append(over->view());
+                    *over = shifted;
+                }
+            }
+        }
+
+        if (active) {
+            const IdentEntry* owner = scan.parse.ScopeOwner[LevelOf(l.LineLexicalLevel)];
+            l.ListingLine.append("{ ");
+            l.ListingLine.append(owner ? owner->name.view() : std::string_view("Unknown"));
+            l.ListingLine.append(" }");
+        }
+
+        const bool listed = scan.tok.InMainFile || scan.incl.ListIncludeLines;
+        if (listed) {
+            const auto width = static_cast<std::size_t>(LineWidth(scan));
+            if (scan.run.outputKind != 2 || l.ListingLine.size() <= width)
+                WriteListingLine(scan, l.ListingLine.view());
+            else
+                WriteWrapped(scan, prefix.size());
+        }
+    }
+
+    l.ListingLine.clear();
+    l.EmboldLine1.clear();
+    l.EmboldLine2.clear();
+    SwitchToPendingInclude(scan);
+    AdvanceCounters(scan);
+}
+
+void ReportSourceErrorFull(Scan& scan, int number, int argument) {
+    const PStr<80> message = SourceErrorText(scan, number, argument);
+    ShowSetupError(scan, message.view());
+    scan.run.errorsSeen = true;
+    if (!IsFatalSourceError(number)) return;
+
+    ListingState& l = scan.listing;
+    l.EmboldLine1.clear();
+    l.EmboldLine2.clear();
+    constexpr std::string_view Lead = "  Error ";
+    std::string_view body = message.view();
+    if (body.substr(0, Lead.size()) == Lead) body.remove_prefix(Lead.size());
+    PStr<4> numberText{};
+    AppendNumber(numberText, number, 1);
+
+    WriteListingLine(scan, "Error in source:");
+    WriteListingLine(scan, body);
+    if (number != Err::UserAbort) {
+        WriteListingLine(scan, "");
+        WriteListingLine(scan, "Location of error occurred at or around:");
+        WriteListingLine(scan, "");
+        ListingText quoted{};
+        quoted.push_back('"');
+        quoted.append(l.ListingLine.view());
+        quoted.push_back('"');
+        WriteListingLine(scan, quoted.view());
+        ListingText caret{};
+        AppendSpaces(caret, std::min<std::size_t>(l.ListingLine.size(), 128));
+        caret.push_back('^');
+        caret.append(numberText.view());
+        WriteListingLine(scan, caret.view());
+    }
+    throw ScanAbort{};
+}
+
+}  // namespace kaldo
