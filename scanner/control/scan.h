@@ -18,6 +18,8 @@
 #include "scanner/lexer/source_reader.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/listing_line.h"
+#include "scanner/listing/cross_reference.h"
+#include "scanner/listing/page_writer.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 
@@ -58,6 +60,17 @@ struct ScanHooks {
     std::FILE* listingStream = nullptr;
 };
 
+// One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read
+// for it; the unit XREF listing prints the records whose date and time text is set.
+struct UnitRecord {
+    UnitRecord* next;
+    bool loaded;               // the reader has entered the unit's identifiers
+    PStr<40> fileName;         // name and extension of the XREF file found, no directory
+    PStr<26> dateTimeText;     // the XREF file's date and time; empty when it was not read
+    std::uint16_t date, time;  // its DOS date and time words
+    bool fromInterface;        // named by a program heading or a unit's interface part
+};
+
 // Run flags and names of the scanner's run sequence (every subsystem may read them).
 struct RunState {
     bool launchedByDriver = false;
@@ -85,6 +98,7 @@ struct RunState {
     bool ScanActive = false;      // the scan of the input file has begun
     bool statusWindowDrawn = false;
     bool fatalError = false;      // the run ended in the fatal-error window
+    UnitRecord* UsedUnits = nullptr;  // from the scan's arena, in USES order
 };
 
 struct Scan {
@@ -104,6 +118,8 @@ struct Scan {
     IdentTable ids;
     ParserState parse;
     ListingState listing;
+    PageState page;
+    XrefState xref;
 };
 
 }  // namespace kaldo
