@@ -19,6 +19,8 @@
 #include "scanner/listing/end_of_run.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
+#include "scanner/listing/page_writer.h"
+#include "scanner/listing/printer.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
@@ -107,7 +109,7 @@ void SetUpPrinterOutput(Scan& scan) {
         OpenPrinterDevice(scan);
         run.outputOpen = true;
         StatusField(scan, 18, 7, "Out =", " ---> Printer");
-        // The paging writer sends printerStartSequence here once it is built.
+        SendPrinterSequence(scan, p.printerStartSequence.view());
     }
     if (p.createXrefFile != YesNoOpt::No) run.outputPath = InputBaseName(scan);
 }
@@ -254,8 +256,9 @@ void ScanFile(Scan& scan) {
     run.ScanActive = true;
     ResetTokenScanner(scan);
     ResetListingLine(scan);
-    // Page and statistics state take their start values here, and the scope stack is
-    // emptied at lexical level 1, once the paging writer and the scopes exist.
+    ResetPageState(scan);
+    // Statistics take their start values here, and the scope stack is emptied at
+    // lexical level 1, once the code analysis and the scopes exist.
 
     if (scan.memory.Free() < MinimumFreeAtScanStart) ReportSourceError(scan, Err::MemoryOverflow);
     // The level-1 scope record is allocated and cleared here.

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "console/handover.h"
 #include "params/defaults.h"
@@ -15,18 +14,12 @@ namespace kaldo {
 namespace {
 
 using test::ScratchDir;
+using test::Slurp;
 
 struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Runs a program of the build in the scratch directory with the given argument text
 // (already quoted for the shell), standard input from /dev/null.

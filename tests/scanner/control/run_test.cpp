@@ -203,7 +203,10 @@ TEST_F(PrinterTest, OpensTheDeviceOfThePort) {
     dir.write("com1.dev", "");
     f.scan.hooks.printerDevices[3] = dir.path("com1.dev");
     f.scan.Params.createXrefFile = YesNoOpt::Yes;
+    f.scan.Params.printerStartSequence = "@E^L";
     Run();
+    // The start sequence went to the device as escape, "E" and a form feed.
+    EXPECT_EQ(test::Slurp(dir.path("com1.dev")), "\x1b" "E\x0c");
     EXPECT_EQ(f.scan.run.outputKind, 2);
     EXPECT_EQ(f.scan.run.printerDevice, dir.path("com1.dev"));
     EXPECT_EQ(f.at(18, 7, 13), " ---> Printer");
