@@ -70,7 +70,8 @@ int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const Pa
 }
 
 bool ReadHandover(int fd, long offset, ScreenImage& screen, int& cursorX, int& cursorY, ParamBlock& params) {
-    if (fd < 0 || offset < HandoverCursorOffset + 2 || ::fcntl(fd, F_GETFD) < 0) return false;
+    // The standard descriptors are never the hand-over, even when one is a large file.
+    if (fd <= STDERR_FILENO || offset < HandoverCursorOffset + 2 || ::fcntl(fd, F_GETFD) < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_size < offset + static_cast<long>(ParamBlockSize)) return false;

@@ -26,8 +26,9 @@ static_assert(HandoverCursorOffset + 2 <= HandoverRecordOffset);
 int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const ParamBlock& params,
                    std::string& error);
 
-// Scanner side: reads the image back. False when fd is not open, is not a memory object
-// or regular file holding the record at `offset`, or cannot be read.
+// Scanner side: reads the image back. False when fd is a standard descriptor or not open,
+// is not a memory object or regular file holding the record at `offset`, or cannot be
+// read.
 bool ReadHandover(int fd, long offset, ScreenImage& screen, int& cursorX, int& cursorY, ParamBlock& params);
 
 // The scanner's command line after its program name: "#KD5.50S ", the descriptor

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace kaldo {
@@ -59,6 +60,17 @@ TEST(Handover, RefusesWhatIsNotAFilledImage) {
     ::close(closed);
     EXPECT_FALSE(ReadHandover(closed, HandoverRecordOffset, screen, x, y, record));
     EXPECT_FALSE(ReadHandover(-1, HandoverRecordOffset, screen, x, y, record));
+
+    // A standard descriptor, even when it is a file large enough to hold an image.
+    std::FILE* big = std::tmpfile();
+    ASSERT_EQ(::ftruncate(::fileno(big), HandoverImageSize), 0);
+    const int savedIn = ::dup(STDIN_FILENO);
+    ASSERT_GE(::dup2(::fileno(big), STDIN_FILENO), 0);
+    EXPECT_FALSE(ReadHandover(STDIN_FILENO, HandoverRecordOffset, screen, x, y, record));
+    EXPECT_TRUE(ReadHandover(::fileno(big), HandoverRecordOffset, screen, x, y, record));  // a plain file is fine
+    ::dup2(savedIn, STDIN_FILENO);
+    ::close(savedIn);
+    std::fclose(big);
 
     // An object too short to hold the record.
     int shortFd = ::memfd_create("t", 0);
