@@ -1,0 +1,73 @@
+// Token scanner throughput on a generated source of about 12 MB held in memory: routine
+// bodies with identifiers, reserved words, numbers of every form, literals, comments and
+// switch directives, every line copied into the listing line and flushed (to no sink).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "scanner/control/scan.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/listing/listing_line.h"
+#include "scanner/symbols/predefined.h"
+
+namespace {
+
+using namespace kaldo;
+
+constexpr std::size_t TargetBytes = 12u * 1024u * 1024u;
+
+std::string GenerateSource() {
+    std::string s;
+    s.reserve(TargetBytes + 4096);
+    s += "PROGRAM Bench;\r\n{$R+,I-}\r\n";
+    for (int i = 0; s.size() < TargetBytes; ++i) {
+        const std::string n = std::to_string(i);
+        s += "PROCEDURE Routine" + n + "(VAR Count_" + n + ": Integer; Limit: LongInt);\r\n";
+        s += "  VAR Index, Total: Integer; Ratio: Real; Name: STRING[40];\r\n";
+        s += "BEGIN { the body of routine " + n + " }\r\n";
+        s += "  Total := 0; Ratio := 1.5E-3 * " + n + ".25;\r\n";
+        s += "  FOR Index := 1 TO Limit DO Total := Total + Index * $1F - (Index DIV 3);\r\n";
+        s += "  IF (Total >= 100) AND (Ratio <> 0.0) THEN Name := 'It''s ' + #13#10 + ^M\r\n";
+        s += "  ELSE Name := 'Routine " + n + "'; (* a comment in parentheses *)\r\n";
+        s += "  Count_" + n + " := Count_" + n + " + Ord(Name[1]) + Mem[$40:$17];\r\n";
+        s += "END;\r\n\r\n";
+    }
+    s += "BEGIN\r\nEND.\r\n";
+    return s;
+}
+
+const std::string& Source() {
+    static const std::string source = GenerateSource();
+    return source;
+}
+
+void BM_TokenScanner(benchmark::State& state) {
+    const std::string& source = Source();
+    Console con;
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        Scan scan(con);
+        scan.Params.sourceListing = SourceListingMode::Continuous;
+        scan.Params.activeProcedures = OnOff::Off;
+        scan.Params.identifierCase = CaseMode::Forml;
+        ResetTokenScanner(scan);
+        ResetListingLine(scan);
+        scan.run.unitState = 0;
+        EnterPredefined(scan);
+        scan.parse.LexicalLevel = 1;
+        OpenMainText(scan, source);
+        ReadFirstLine(scan);
+        tokens = 0;
+        for (NextToken(scan); !scan.tok.AtEndOfText; NextToken(scan)) ++tokens;
+        FlushLine(scan);
+        benchmark::DoNotOptimize(scan.tok.programChars);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["MB"] = static_cast<double>(source.size()) / 1e6;
+}
+BENCHMARK(BM_TokenScanner)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

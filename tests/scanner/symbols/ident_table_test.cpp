@@ -1,0 +1,480 @@
+#include "scanner/symbols/ident_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scanner/symbols/predefined.h"
+#include "scanner/symbols/reserved_words.h"
+#include "tests/scanner/lexer/scan_fixture.h"
+
+namespace kaldo::test {
+namespace {
+
+class IdentTableTest : public ScanFixture {
+protected:
+    void SetUp() override {
+        Start("");
+        scan.tok.CurrentPosition = {2, 0};  // entries declared in the source
+    }
+
+    void Key(std::string_view key, Token kind = Token::Ident) {
+        scan.tok.IdentKey = key;
+        scan.tok.RawText = key;
+        scan.tok.TokenKind = kind;
+    }
+    IdentEntry* Declare(std::string_view key, int level, IdentClass c = IdentClass::Var) {
+        Key(key);
+        scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
+        IdentEntry* e = nullptr;
+        DeclareIdent(scan, e, true);
+        e->identClass = c;
+        return e;
+    }
+    IdentEntry* Find(std::string_view key, int level) {
+        Key(key);
+        scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
+        return FindIdent(scan, false);
+    }
+    IdentEntry* Reference(std::string_view key, int level) {
+        Key(key);
+        scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
+        return ReferenceIdent(scan);
+    }
+    // Names and levels of a bucket's chain, as "NAME/level".
+    std::vector<std::string> Chain(char first) {
+        std::vector<std::string> out;
+        for (IdentEntry* e = scan.ids.buckets[BucketOf(first)]; e; e = e->next)
+            out.push_back(e->name.str() + "/" + std::to_string(e->level));
+        return out;
+    }
+    static int RefCount(const IdentEntry* e) {
+        int n = 0;
+        ForEachReference(*e, [&](const RefBlock&, int) { ++n; });
+        return n;
+    }
+};
+
+TEST_F(IdentTableTest, ChainsAreAlphabeticalWithTheInnermostOfEqualNamesFirst) {
+    Declare("ABC", 1);
+    Declare("AB", 1);
+    Declare("X", 1);
+    Declare("X", 3);
+    Declare("X", 2);
+    Declare("AA", 2);
+    Declare("B", 1);
+    Declare("ABCD", 1);
+    EXPECT_EQ(Chain('A'), (std::vector<std::string>{"AA/2", "AB/1", "ABC/1", "ABCD/1"}));
+    EXPECT_EQ(Chain('X'), (std::vector<std::string>{"X/3", "X/2", "X/1"}));
+}
+
+TEST_F(IdentTableTest, InnerDeclarationHidesTheOuterUntilItsScopeCloses) {
+    IdentEntry* outer = Declare("X", 1);
+    IdentEntry* inner = Declare("X", 2);
+    EXPECT_EQ(Find("X", 2), inner);
+    inner->active = false;
+    EXPECT_EQ(Find("X", 2), outer);
+    EXPECT_EQ(Find("Y", 2), nullptr);
+}
+
+TEST_F(IdentTableTest, SecondDeclarationInTheSameScopeIsError21) {
+    Declare("X", 1);
+    Declare("X", 2);  // another scope: no error
+    EXPECT_THROW(Declare("X", 1), ScanAbort);
+    EXPECT_EQ(ListedError(), 21);
+}
+
+TEST_F(IdentTableTest, DuplicateCheckIsSkippedForFieldsUsesListsAndNames) {
+    Declare("X", 1);
+    scan.parse.InFieldList = true;
+    EXPECT_NO_THROW(Declare("X", 1, IdentClass::RecFld));
+    scan.parse.InFieldList = false;
+    scan.parse.InUsesList = true;
+    EXPECT_NO_THROW(Declare("X", 1));
+    scan.parse.InUsesList = false;
+    scan.parse.NoDupCheck = true;
+    EXPECT_NO_THROW(Declare("X", 1));
+}
+
+TEST_F(IdentTableTest, BodyOfAForwardOrInterfaceRoutineReturnsTheEarlierEntry) {
+    scan.tok.CurrentPosition = {3, 0};
+    IdentEntry* fwd = Declare("P", 1, IdentClass::Procedr);
+    fwd->isForward = true;
+    scan.tok.CurrentPosition = {9, 0};
+    IdentEntry* body = Declare("P", 1, IdentClass::Procedr);
+    EXPECT_EQ(body, fwd);
+    EXPECT_FALSE(fwd->isForward);
+    EXPECT_EQ(fwd->declLine, (SourcePosition{9, 0}));
+    EXPECT_EQ(Chain('P'), (std::vector<std::string>{"P/1", "POINTER/0", "PORT/0", "PORTW/0"}));
+
+    scan.parse.InInterface = true;
+    IdentEntry* q = Declare("Q", 1, IdentClass::Functn);
+    EXPECT_TRUE(q->awaitingBody && q->isPublic);
+    scan.parse.InInterface = false;
+    EXPECT_EQ(Declare("Q", 1, IdentClass::Functn), q);
+}
+
+TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
+    IdentEntry unit{};
+    scan.parse.CurrentUnit = &unit;
+    IdentEntry owner{};
+    scan.parse.ScopeOwner[2] = &owner;
+    scan.tok.farCalls = true;
+    scan.tok.CurrentPosition = {12, 0};
+    scan.tok.IdentKey = "COUNT";
+    scan.tok.RawText = "Count";
+    scan.tok.TokenKind = Token::Ident;
+    scan.parse.LexicalLevel = 2;
+    IdentEntry* e = nullptr;
+    DeclareIdent(scan, e, true);
+    EXPECT_EQ(e->name, "COUNT");
+    EXPECT_EQ(e->spelling, "Count");
+    EXPECT_EQ(e->ownerUnit, &unit);
+    EXPECT_EQ(e->enclosingRoutine, &owner);
+    EXPECT_EQ(e->self, e);
+    EXPECT_EQ(e->level, 2);
+    EXPECT_EQ(e->typeInitial, ' ');
+    EXPECT_TRUE(e->isFar && e->active && e->xrefEnabled);
+    EXPECT_EQ(e->declLine, (SourcePosition{12, 0}));
+}
+
+TEST_F(IdentTableTest, LabelsAndSymbolsGoToTheirBuckets) {
+    Key("10", Token::Intgr);
+    IdentEntry* label = nullptr;
+    DeclareIdent(scan, label, true);
+    EXPECT_EQ(Chain('@'), (std::vector<std::string>{"10/1"}));
+    EXPECT_EQ(Chain('^').front(), "^B/0");
+    EXPECT_EQ(Chain('\\').size(), 4u);
+}
+
+TEST_F(IdentTableTest, SymbolsAreFoundWhetherOnOrOff) {
+    IdentEntry* r = Find("^R", 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->active);
+    // An undefined conditional symbol is found too, so it is never entered twice.
+    Key("\\DEBUG");
+    IdentEntry* sym = ReferenceIdent(scan);
+    sym->active = false;
+    EXPECT_EQ(ReferenceIdent(scan), sym);
+    EXPECT_EQ(Chain('\\').size(), 5u);
+    EXPECT_EQ(RefCount(sym), 2);
+}
+
+TEST_F(IdentTableTest, EleventhReferenceOpensASecondBlock) {
+    scan.tok.CurrentPosition = {1, 0};
+    IdentEntry* v = Declare("V", 1);
+    for (std::uint16_t line = 1; line <= 11; ++line) {
+        scan.tok.CurrentPosition = {line, 0};
+        EXPECT_EQ(Reference("V", 1), v);
+    }
+    ASSERT_NE(v->refs, nullptr);
+    EXPECT_EQ(v->refs->count, 11);
+    ASSERT_NE(v->refs->next, nullptr);
+    EXPECT_EQ(v->refs->next->count, 2);
+    EXPECT_EQ(v->refs->next->position[0], (SourcePosition{11, 0}));
+    EXPECT_EQ(v->refs->next->next, nullptr);
+    EXPECT_EQ(RefCount(v), 11);
+}
+
+TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
+    IdentEntry routine{};
+    ProcMapNode root{}, node1{}, node2{};
+    root.entry = nullptr;
+    scan.tok.CurrentPosition = {2, 0};
+    IdentEntry* p = Declare("P", 1, IdentClass::Procedr);
+    node2.entry = p;
+    scan.parse.ProcMap[1] = &root;
+    scan.parse.ProcMap[2] = &node2;
+    scan.parse.ProcMap[3] = &node1;
+    node1.entry = &routine;
+    scan.tok.CurrentPosition = {5, 0};
+
+    Reference("P", 2);  // a call from its own scope
+    scan.parse.refMode = RefMode::Assigned;
+    Reference("P", 3);  // the function result assigned inside a nested routine
+    scan.parse.refMode = RefMode::Use;
+    Reference("P", 3);  // a recursive call from a nested routine
+
+    ASSERT_NE(p->refs, nullptr);
+    const RefBlock& b = *p->refs;
+    EXPECT_EQ(b.count, 4);
+    EXPECT_TRUE(b.sameLevel[0]);
+    EXPECT_TRUE(b.recursive[0]);
+    EXPECT_EQ(b.routine[0], p);
+    EXPECT_FALSE(b.sameLevel[1]);
+    EXPECT_EQ(b.mode[1], RefMode::Assigned);
+    EXPECT_FALSE(b.recursive[1]);
+    EXPECT_EQ(b.routine[1], &routine);
+    EXPECT_TRUE(b.recursive[2]);
+
+    IdentEntry* v = Declare("V", 2);
+    Reference("V", 2);
+    Reference("V", 3);
+    ASSERT_NE(v->refs, nullptr);
+    EXPECT_TRUE(v->refs->sameLevel[0]);
+    EXPECT_FALSE(v->refs->sameLevel[1]);
+}
+
+TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
+    IdentEntry unit{};
+    scan.parse.CurrentUnit = &unit;
+    scan.tok.CurrentPosition = {7, 0};
+    IdentEntry* y = Reference("Y", 3);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->level, 1);
+    EXPECT_EQ(y->identClass, IdentClass::Undefnd);
+    EXPECT_EQ(y->declLine.line, 0);
+    EXPECT_EQ(y->enclosingRoutine, &unit);
+    EXPECT_EQ(RefCount(y), 1);
+    EXPECT_EQ(y->refs->position[0], (SourcePosition{7, 0}));
+    EXPECT_EQ(Reference("Y", 2), y);
+    EXPECT_EQ(RefCount(y), 2);
+}
+
+TEST_F(IdentTableTest, PredefinedIdentifiersAreFoundButNotCrossReferenced) {
+    IdentEntry* integer = Reference("INTEGER", 1);
+    ASSERT_NE(integer, nullptr);
+    EXPECT_EQ(integer->identClass, IdentClass::Type);
+    EXPECT_EQ(integer->dataType, DataType::Integer);
+    EXPECT_EQ(integer->refs, nullptr);
+    EXPECT_EQ(integer->refFilter, 1);
+}
+
+TEST_F(IdentTableTest, FieldIsFoundOnlyThroughItsRecordOrAWith) {
+    IdentEntry* var = Declare("NAME", 1);
+    IdentEntry* rec = Declare("R", 1);
+    rec->dataType = DataType::Record;
+    scan.parse.InFieldList = true;
+    IdentEntry* field = Declare("NAME", 1, IdentClass::RecFld);
+    scan.parse.InFieldList = false;
+    rec->fields = field;
+
+    EXPECT_EQ(Find("NAME", 1), var);
+    scan.parse.RecordContext = rec;
+    EXPECT_EQ(Find("NAME", 1), field);
+    EXPECT_EQ(Find("OTHER", 1), nullptr);
+    scan.parse.RecordContext = nullptr;
+
+    // WITH R DO ... Name: the field, with an implicit reference to R.
+    scan.parse.WithDepth[1] = 1;
+    scan.parse.WithCount[1][1] = 1;
+    scan.parse.WithType[1][1][1] = rec;
+    scan.parse.WithVar[1][1][1] = rec;
+    EXPECT_EQ(Reference("NAME", 1), field);
+    EXPECT_EQ(RefCount(rec), 1);
+    EXPECT_EQ(RefCount(var), 0);
+}
+
+TEST_F(IdentTableTest, WithElementNamedLikeItsVariableDoesNotRecurse) {
+    scan.Params.detailLevel = 4;
+    // WITH X.X DO ... F, where the record variable X has a record field X holding F.
+    IdentEntry* x = Declare("X", 1);
+    x->dataType = DataType::Record;
+    scan.parse.InFieldList = true;
+    IdentEntry* fx = Declare("X", 1, IdentClass::RecFld);
+    IdentEntry* f = Declare("F", 1, IdentClass::RecFld);
+    scan.parse.InFieldList = false;
+    fx->dataType = DataType::Record;
+    x->fields = fx;
+    fx->fields = f;
+    scan.parse.WithDepth[1] = 1;
+    scan.parse.WithCount[1][1] = 1;
+    scan.parse.WithType[1][1][1] = fx;
+    scan.parse.WithVar[1][1][1] = x;
+
+    EXPECT_EQ(Reference("F", 1), f);
+    EXPECT_EQ(RefCount(f), 1);
+    EXPECT_EQ(RefCount(fx), 1);
+    EXPECT_EQ(RefCount(x), 1);
+    EXPECT_EQ(f->refs->withOwner[0], nullptr);  // reached through a field: the owner lookup stops there
+}
+
+TEST_F(IdentTableTest, WithOwnerIsTheVariableHoldingTheMember) {
+    IdentEntry* v = Declare("V", 1);
+    v->dataType = DataType::Record;
+    scan.parse.InFieldList = true;
+    IdentEntry* inner = Declare("INNER", 1, IdentClass::RecFld);
+    IdentEntry* deep = Declare("DEEP", 1, IdentClass::RecFld);
+    scan.parse.InFieldList = false;
+    inner->dataType = DataType::Record;
+    inner->fields = deep;
+    v->fields = inner;
+    scan.parse.WithDepth[1] = 1;
+    scan.parse.WithCount[1][1] = 1;
+    scan.parse.WithType[1][1][1] = v;
+    EXPECT_EQ(FindWithOwner(scan, deep, 1), v);
+    inner->isPointer = true;  // no descent through a pointer
+    EXPECT_EQ(FindWithOwner(scan, deep, 1), nullptr);
+    IdentEntry ctx{};
+    scan.parse.WithContext = &ctx;
+    EXPECT_EQ(FindWithOwner(scan, deep, 1), &ctx);
+}
+
+struct FilterCase {
+    IdentClass identClass;
+    bool local;
+    ScopeMode option;  // the scope option that governs the class
+    std::uint8_t expected;
+};
+
+class RefFilterRules : public IdentTableTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(RefFilterRules, FollowTheScopeOptions) {
+    const FilterCase& c = GetParam();
+    IdentEntry unit{}, other{};
+    scan.parse.CurrentUnit = &unit;
+    ParamBlock& o = scan.Params;
+    o.constantScope = o.typeScope = o.variableScope = o.procScope = o.labelScope = c.option;
+    IdentEntry e{};
+    e.identClass = c.identClass;
+    e.declLine = {4, 0};
+    e.xrefEnabled = true;
+    e.ownerUnit = c.local ? &unit : &other;
+    EXPECT_EQ(RefFilter(scan, e), c.expected);
+}
+
+using C = IdentClass;
+using S = ScopeMode;
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, RefFilterRules,
+    ::testing::Values(FilterCase{C::Constnt, true, S::Remote, 1}, FilterCase{C::Constnt, false, S::Remote, 2},
+                      FilterCase{C::TypedC, true, S::Local, 2}, FilterCase{C::ScalVal, false, S::Local, 1},
+                      FilterCase{C::Type, true, S::LclPbl, 2}, FilterCase{C::Var, false, S::All, 2},
+                      FilterCase{C::Var, true, S::None, 1}, FilterCase{C::Procedr, true, S::LclPvt, 2},
+                      FilterCase{C::Functn, false, S::LclPvt, 1}, FilterCase{C::FrmParm, true, S::Local, 2},
+                      FilterCase{C::VarParm, false, S::All, 1}, FilterCase{C::Label, true, S::Local, 2},
+                      FilterCase{C::Label, true, S::All, 1}, FilterCase{C::Unit, false, S::Remote, 1},
+                      FilterCase{C::Program, true, S::All, 2}, FilterCase{C::CondSym, true, S::None, 2},
+                      FilterCase{C::Undefnd, false, S::None, 2}));
+
+TEST_F(IdentTableTest, MembersAreCrossReferencedFromDetailLevel4) {
+    IdentEntry e{};
+    e.identClass = IdentClass::RecFld;
+    e.declLine = {4, 0};
+    e.xrefEnabled = false;  // members pass whatever the include text's setting
+    for (auto [level, scope, expected] :
+         {std::tuple{3, S::All, 1}, std::tuple{4, S::All, 2}, std::tuple{5, S::Remote, 2}, std::tuple{4, S::None, 1}}) {
+        scan.Params.detailLevel = static_cast<std::uint8_t>(level);
+        scan.Params.variableScope = scope;
+        EXPECT_EQ(RefFilter(scan, e), expected) << level;
+    }
+}
+
+TEST_F(IdentTableTest, NoDeclarationLineOrDisabledTextIsNotCrossReferenced) {
+    IdentEntry e{};
+    e.identClass = IdentClass::Var;
+    e.xrefEnabled = true;
+    EXPECT_EQ(RefFilter(scan, e), 1);  // line 0: from a unit XREF file or predefined
+    e.declLine = {4, 0};
+    e.xrefEnabled = false;
+    EXPECT_EQ(RefFilter(scan, e), 1);
+}
+
+TEST_F(IdentTableTest, ReleasedEntriesAreReused) {
+    scan.tok.CurrentPosition = {2, 0};
+    IdentEntry* v = Declare("V", 2);
+    Reference("V", 2);
+    ASSERT_NE(v->refs, nullptr);
+    const std::size_t used = scan.memory.Used();
+    scan.ids.buckets[BucketOf('V')] = v->next;  // the parser takes it out of its chain
+    ReleaseEntry(scan, v);
+    EXPECT_LT(scan.memory.Used(), used);
+    IdentEntry* w = Declare("W", 2);
+    EXPECT_EQ(w, v);
+    EXPECT_EQ(w->name, "W");
+    EXPECT_EQ(w->refs, nullptr);
+
+    IdentEntry* p = Declare("P", 2, IdentClass::Procedr);
+    scan.ids.buckets[BucketOf('P')] = p->next;
+    ReleaseEntry(scan, p);  // the procedure map still refers to routines
+    EXPECT_EQ(p->name, "P");
+}
+
+TEST_F(IdentTableTest, Error7WhenLessThan1000BytesWouldRemain) {
+    scan.memory.SetBudget(scan.memory.Used() + 1000 + 3 * sizeof(IdentEntry));
+    Declare("A", 1);
+    Declare("B", 1);
+    Declare("C", 1);
+    EXPECT_THROW(Declare("D", 1), ScanAbort);
+    EXPECT_EQ(ListedError(), 7);
+    EXPECT_EQ(Find("D", 1), nullptr);
+}
+
+TEST_F(IdentTableTest, Error7ForAReferenceBlock) {
+    scan.tok.CurrentPosition = {2, 0};
+    Declare("A", 1);
+    scan.memory.SetBudget(scan.memory.Used() + 1000);
+    EXPECT_THROW(Reference("A", 1), ScanAbort);
+    EXPECT_EQ(ListedError(), 7);
+}
+
+TEST_F(IdentTableTest, PredefinedEntriesHaveTheirClassesAndStates) {
+    struct Want {
+        const char* key;
+        IdentClass c;
+        bool active;
+        std::uint16_t line;
+    };
+    for (const Want& w : {Want{"\\VER55", C::CondSym, true, 1}, Want{"\\CPU87", C::CondSym, true, 1},
+                          Want{"^B", C::CondSym, false, 1}, Want{"^I", C::CondSym, true, 1},
+                          Want{"^V", C::CondSym, true, 1}, Want{"TRUE", C::ScalVal, true, 0},
+                          Want{"NIL", C::Constnt, true, 0}, Want{"TEXT", C::Type, true, 0},
+                          Want{"PORTW", C::Var, true, 0}}) {
+        IdentEntry* e = Find(w.key, 1);
+        ASSERT_NE(e, nullptr) << w.key;
+        EXPECT_EQ(e->identClass, w.c) << w.key;
+        EXPECT_EQ(e->active, w.active) << w.key;
+        EXPECT_EQ(e->declLine.line, w.line) << w.key;
+        EXPECT_EQ(e->level, 0) << w.key;
+    }
+    EXPECT_TRUE(Find("NIL", 1)->isPointer);
+    EXPECT_TRUE(Find("TEXT", 1)->isFile);
+    EXPECT_TRUE(Find("MEM", 1)->isArray);
+    ASSERT_NE(scan.ids.SelfEntry, nullptr);
+    EXPECT_EQ(scan.ids.SelfEntry, Find("SELF", 1));
+    EXPECT_EQ(scan.ids.SelfEntry->dataType, DataType::Object);
+}
+
+TEST_F(IdentTableTest, RecordImageKeepsEveryValueField) {
+    IdentEntry* e = Declare("ALPHA", 3, IdentClass::Functn);
+    e->declLine = {0x1234, 0x0506};
+    e->dataType = DataType::Real;
+    e->isVirtual = true;
+    e->isPublic = true;
+    e->typeInitial = 'R';
+    IdentRecord r = ToRecord(*e);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&r);
+    EXPECT_EQ(bytes[0], 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 1), 5), "ALPHA");
+    EXPECT_EQ(bytes[25], 8);
+    EXPECT_EQ(bytes[30], 0x34);
+    EXPECT_EQ(bytes[31], 0x12);
+    EXPECT_EQ(bytes[32], 0x06);
+    EXPECT_EQ(bytes[59], 'R');
+    EXPECT_EQ(bytes[70], 3);
+    EXPECT_EQ(bytes[71], 6);
+    EXPECT_EQ(bytes[73], 1);
+    EXPECT_EQ(bytes[83], 1);
+    EXPECT_EQ(bytes[91], 1);
+    for (int off : {21, 26, 34, 39, 43, 47, 51, 55, 62, 66}) EXPECT_EQ(bytes[off], 0) << off;  // pointer slots
+
+    IdentEntry back = FromRecord(r);
+    EXPECT_EQ(back.name, "ALPHA");
+    EXPECT_EQ(back.identClass, IdentClass::Functn);
+    EXPECT_EQ(back.declLine, e->declLine);
+    EXPECT_TRUE(back.isVirtual && back.isPublic && back.active);
+    EXPECT_EQ(back.refs, nullptr);
+}
+
+TEST(IdentLabels, ClassAndTypeLabels) {
+    EXPECT_EQ(IdentClassLabel(IdentClass::Functn), "Functn ");
+    EXPECT_EQ(IdentClassLabel(IdentClass::Program), "Program");
+    EXPECT_EQ(IdentClassLabel(static_cast<IdentClass>(200)), "Undefnd");
+    EXPECT_EQ(DataTypeLabel(DataType::Extnded), "Extnded");
+    EXPECT_EQ(DataTypeLabel(DataType::Procedr), "Procedr");
+    for (auto l : IdentClassLabels) EXPECT_EQ(l.size(), 7u);
+}
+
+}  // namespace
+}  // namespace kaldo::test

@@ -1,0 +1,60 @@
+#include "scanner/symbols/reserved_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scanner/listing/case_word.h"
+#include "tests/scanner/lexer/scan_fixture.h"
+
+namespace kaldo::test {
+namespace {
+
+TEST(ReservedWords, EveryWordFindsItsNumber) {
+    for (std::size_t i = 0; i < ReservedWords.size(); ++i)
+        EXPECT_EQ(LookupReservedWord(ReservedWords[i]), i + 1) << ReservedWords[i];
+}
+
+TEST(ReservedWords, NearMissesAreIdentifiers) {
+    for (const char* key : {"BEGIN_", "_BEGIN", "BEGI", "BEGINS", "HALT", "XORX", "XO", "A", "ZZZ", "ENDX", "DOWN",
+                            "INTERFACES", "WRITELN", "INTEGER", "", "1ABC", "begin"})
+        EXPECT_EQ(LookupReservedWord(key), 0) << key;
+}
+
+using CaseWordTest = ScanFixture;
+
+struct CaseCase {
+    CaseMode mode;
+    const char* word;
+    const char* listed;
+};
+
+class CaseForms : public ScanFixture, public ::testing::WithParamInterface<CaseCase> {};
+
+// The same mode for both kinds of word: reserved words and identifiers are cased alike.
+TEST_P(CaseForms, ForReservedWordsAndIdentifiers) {
+    const CaseCase& c = GetParam();
+    scan.Params.reserveWordCase = c.mode;
+    scan.Params.identifierCase = c.mode;
+    EXPECT_EQ(CaseWord(scan, c.word), c.listed) << c.word;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CaseForms,
+    ::testing::Values(CaseCase{CaseMode::Upper, "my_Var1", "MY_VAR1"}, CaseCase{CaseMode::Lower, "BeGiN", "begin"},
+                      CaseCase{CaseMode::Forml, "my_var_name", "My_Var_Name"},
+                      CaseCase{CaseMode::Forml, "WRITELN", "Writeln"}, CaseCase{CaseMode::Forml, "_count", "_count"},
+                      CaseCase{CaseMode::Forml, "a__b", "A__b"}, CaseCase{CaseMode::Forml, "implementation", "Implementation"},
+                      CaseCase{CaseMode::AsIs, "wRiTeLn", "wRiTeLn"}, CaseCase{CaseMode::AsIs, "bEgIn", "bEgIn"}));
+
+TEST_F(CaseWordTest, ReservedWordsAndIdentifiersFollowTheirOwnSetting) {
+    scan.Params.reserveWordCase = CaseMode::Upper;
+    scan.Params.identifierCase = CaseMode::Lower;
+    EXPECT_EQ(CaseWord(scan, "Begin"), "BEGIN");
+    EXPECT_EQ(CaseWord(scan, "Beginning"), "beginning");
+    EXPECT_EQ(CaseWord(scan, "xor"), "XOR");
+    EXPECT_EQ(CaseWord(scan, "Label9"), "label9");
+}
+
+}  // namespace
+}  // namespace kaldo::test
