@@ -48,8 +48,7 @@ std::string RightAligned(long value, int width) {
 
 }  // namespace
 
-int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const ParamBlock& params,
-                   std::string& error) {
+int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const ParamBlock& params, std::string& error) {
     // Not close-on-exec: the scanner started next inherits the descriptor.
     int fd = ::memfd_create("kaldo-handover", MFD_ALLOW_SEALING);
     if (fd < 0) {

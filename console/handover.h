@@ -23,8 +23,7 @@ static_assert(HandoverCursorOffset + 2 <= HandoverRecordOffset);
 // Driver side: fills a new memory object with the screen, cursor and record, seals it
 // against any change and returns its descriptor, which a child started next inherits.
 // Returns -1 with `error` set on failure.
-int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const ParamBlock& params,
-                   std::string& error);
+int CreateHandover(const ScreenImage& screen, int cursorX, int cursorY, const ParamBlock& params, std::string& error);
 
 // Scanner side: reads the image back. False when fd is a standard descriptor or not open,
 // is not a memory object or regular file holding the record at `offset`, or cannot be

@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view Program = "kaldolist";
 
 // Takes an option's value: "--name=value", "-xvalue", or the next word.
-bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view inlineValue,
-               bool hasInline, std::string_view option, std::string& value, std::string& error) {
+bool TakeValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view inlineValue, bool hasInline,
+               std::string_view option, std::string& value, std::string& error) {
     if (hasInline) {
         value = std::string(inlineValue);
         return true;

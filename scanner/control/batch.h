@@ -12,13 +12,13 @@
 namespace kaldo {
 
 struct BatchOptions {
-    std::optional<std::string> db;       // -d, --db
-    std::optional<std::string> key;      // -k, --key (default SYSTEM)
-    std::vector<std::string> settings;   // -s, --set FIELD=VALUE, in order
-    std::optional<std::string> output;   // -o, --output ("-" standard output, "" the printer)
-    std::string keys;                    // --keys
-    int jobs = 1;                        // -j, --jobs
-    bool quiet = false;                  // -q, --quiet
+    std::optional<std::string> db;      // -d, --db
+    std::optional<std::string> key;     // -k, --key (default SYSTEM)
+    std::vector<std::string> settings;  // -s, --set FIELD=VALUE, in order
+    std::optional<std::string> output;  // -o, --output ("-" standard output, "" the printer)
+    std::string keys;                   // --keys
+    int jobs = 1;                       // -j, --jobs
+    bool quiet = false;                 // -q, --quiet
     bool help = false, version = false;
     std::vector<std::string> files;
 };

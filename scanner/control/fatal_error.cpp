@@ -41,8 +41,8 @@ void HandleFatalError(Scan& scan, int code, std::uint16_t segment, std::uint16_t
         " Turbo error code " + std::to_string(code) + " detected.",
         " Address is " + HexWord(segment) + ":" + HexWord(offset),
     };
-    OpenWindow(con, 5, 18, 75, 24, 1, p.frameForeground, p.frameBackground, " KALDO Error Recovery ",
-               p.titleForeground, p.textForeground, p.textBackground);
+    OpenWindow(con, 5, 18, 75, 24, 1, p.frameForeground, p.frameBackground, " KALDO Error Recovery ", p.titleForeground,
+               p.textForeground, p.textBackground);
     for (const std::string& line : lines) {
         WriteLn(con, line);
         if (scan.hooks.message) scan.hooks.message(StatusKind::Error, line);
@@ -50,8 +50,10 @@ void HandleFatalError(Scan& scan, int code, std::uint16_t segment, std::uint16_t
     ReadKey(con);
     CloseWindow(con);
     RunState& run = scan.run;
-    if (run.output && !run.outputBorrowed) std::fclose(run.output);
-    else if (run.output) std::fflush(run.output);
+    if (run.output && !run.outputBorrowed)
+        std::fclose(run.output);
+    else if (run.output)
+        std::fflush(run.output);
     run.output = nullptr;
     run.outputOpen = false;
     run.input.Close();

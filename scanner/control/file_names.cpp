@@ -25,7 +25,9 @@ std::string_view LastComponent(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool HasExtension(std::string_view path) { return LastComponent(path).find('.') != std::string_view::npos; }
+bool HasExtension(std::string_view path) {
+    return LastComponent(path).find('.') != std::string_view::npos;
+}
 
 NameParts SplitName(std::string_view path) {
     NameParts parts;

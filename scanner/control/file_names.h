@@ -8,7 +8,9 @@
 
 namespace kaldo {
 
-constexpr bool IsNameSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool IsNameSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // The active directory D in front of the name N: D + N when D is a drive ("X:") or the
 // root and N holds no ":" (for a file search also no ".."); D + "\" + N when D is not

@@ -10,7 +10,7 @@
 namespace kaldo {
 
 struct FoundFile {
-    std::string fullName;  // absolute host path; empty when not found
+    std::string fullName;              // absolute host path; empty when not found
     std::uint16_t date = 0, time = 0;  // the file's DOS date and time words
     bool found() const { return !fullName.empty(); }
 };

@@ -43,7 +43,9 @@ bool ListingWanted(const ParamBlock& p) {
 }
 
 // Room for a name after "Inp =" or "Out =": what fits before the frame.
-std::size_t NameRoom(std::size_t limit) { return std::min(limit, StatusFieldRoom(18)); }
+std::size_t NameRoom(std::size_t limit) {
+    return std::min(limit, StatusFieldRoom(18));
+}
 
 // Creates (or overwrites) the listing file. The input file is never overwritten by its
 // own listing.
@@ -131,7 +133,9 @@ void ShowSetupError(Scan& scan, std::string_view text) {
     scan.run.stopRequested = true;
 }
 
-void ReportDetail(Scan& scan, std::string_view text) { StatusText(scan, 1, 1, text, StatusKind::Detail); }
+void ReportDetail(Scan& scan, std::string_view text) {
+    StatusText(scan, 1, 1, text, StatusKind::Detail);
+}
 
 PStr<200> BuildColumnHeading(const ParamBlock& p) {
     int width = p.printerColumnWidth - p.leftMargin;

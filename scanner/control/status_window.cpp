@@ -34,8 +34,7 @@ constexpr FixedText WindowTexts[] = {
 };
 static_assert(sizeof(WindowTexts) / sizeof(WindowTexts[0]) == 9);
 static_assert(WindowTexts[2].text.size() == 64 && WindowTexts[3].text.size() == 64 &&
-              WindowTexts[4].text.size() == 64 && WindowTexts[7].text.size() == 64 &&
-              WindowTexts[8].text.size() == 64);
+              WindowTexts[4].text.size() == 64 && WindowTexts[7].text.size() == 64 && WindowTexts[8].text.size() == 64);
 
 std::string Line(char left, char fill, int count, char right) {
     std::string s;
@@ -45,7 +44,9 @@ std::string Line(char left, char fill, int count, char right) {
     return s;
 }
 
-bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool Blank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -79,8 +80,7 @@ void DrawStatusWindow(Scan& scan) {
             WriteAt(con, StatusLeft, row, std::string_view(&DblVertical, 1));
             WriteAt(con, StatusRight, row, std::string_view(&DblVertical, 1));
         }
-        WriteAt(con, StatusLeft, StatusBottom,
-                Line(DblBottomLeft, DblHorizontal, StatusWidth - 2, DblBottomRight));
+        WriteAt(con, StatusLeft, StatusBottom, Line(DblBottomLeft, DblHorizontal, StatusWidth - 2, DblBottomRight));
         // One row more than the window, so that writing its bottom row never scrolls.
         SetWindow(con, StatusLeft, StatusTop, StatusRight, StatusBottom + 1);
     } else {

@@ -32,8 +32,7 @@ void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind 
 // A file-name field: the first `room` characters of `text` at (col, row) on screen, and
 // the whole "label text" as the hook's line (a name alone says little in a batch run's
 // messages).
-void StatusField(Scan& scan, int col, int row, std::string_view label, std::string_view text,
-                 std::size_t room = 255);
+void StatusField(Scan& scan, int col, int row, std::string_view label, std::string_view text, std::size_t room = 255);
 
 // A screen field from `col` on shows at most this many characters before the right frame.
 constexpr std::size_t StatusFieldRoom(int col) {

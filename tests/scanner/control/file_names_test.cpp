@@ -20,9 +20,9 @@ TEST(DirectoryPrefix, FollowsTheDriveRootAndDirectoryForms) {
         {"/", "TEST.PAS", false, "/TEST.PAS"},
         {"C:\\SRC", "MAIN.PAS", false, "C:\\SRC\\MAIN.PAS"},
         {"src/pas", "MAIN.PAS", false, "src/pas\\MAIN.PAS"},
-        {"C:\\SRC", "\\MAIN.PAS", false, "\\MAIN.PAS"},       // starts at the root: unchanged
+        {"C:\\SRC", "\\MAIN.PAS", false, "\\MAIN.PAS"},  // starts at the root: unchanged
         {"C:\\SRC", "/MAIN.PAS", false, "/MAIN.PAS"},
-        {"C:\\SRC", "E:MAIN.PAS", false, "E:MAIN.PAS"},        // holds a drive: unchanged
+        {"C:\\SRC", "E:MAIN.PAS", false, "E:MAIN.PAS"},  // holds a drive: unchanged
         {"D:", "E:MAIN.PAS", false, "E:MAIN.PAS"},
         // ".." under a drive: the listing name keeps the drive form, the file search falls
         // to the directory form.

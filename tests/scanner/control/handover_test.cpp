@@ -103,9 +103,10 @@ TEST(Handover, CommandLineWordsAndNumbers) {
         bool ok;
         long value;
     } cases[] = {
-        {"26304", true, 26304}, {"0", true, 0},        {"007", true, 7},    {"2630A", false, 0},
-        {"", false, 0},         {"-5", false, 0},      {"+5", false, 0},    {" 5", false, 0},
-        {"0x10", false, 0},     {"99999999999", false, 0}, {"2147483648", false, 0}, {"2147483647", true, 2147483647},
+        {"26304", true, 26304},    {"0", true, 0},           {"007", true, 7},
+        {"2630A", false, 0},       {"", false, 0},           {"-5", false, 0},
+        {"+5", false, 0},          {" 5", false, 0},         {"0x10", false, 0},
+        {"99999999999", false, 0}, {"2147483648", false, 0}, {"2147483647", true, 2147483647},
     };
     for (const Case& c : cases) {
         long v = -1;

@@ -25,8 +25,8 @@ struct Outcome {
 // (already quoted for the shell), standard input from /dev/null.
 Outcome RunProgram(const ScratchDir& dir, const std::string& program, const std::string& args) {
     const std::string bin = std::string(KALDO_BINARY_DIR) + "/bin/" + program;
-    const std::string cmd = "cd '" + dir.root().string() + "' && '" + bin + "' " + args +
-                            " </dev/null >.stdout 2>.stderr";
+    const std::string cmd =
+        "cd '" + dir.root().string() + "' && '" + bin + "' " + args + " </dev/null >.stdout 2>.stderr";
     int rc = std::system(cmd.c_str());
     Outcome o;
     o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -113,9 +113,7 @@ TEST_F(Kaldolist, ReportsEachFailureWithTheRightStatus) {
     ParamBlock scratch{};
     std::string setError;
     ASSERT_FALSE(ApplySetting(scratch, "sourceListing=Sideways", setError));
-    {
-        std::ofstream(dir.path("damaged.db"), std::ios::binary) << std::string(100, 'x');
-    }
+    { std::ofstream(dir.path("damaged.db"), std::ios::binary) << std::string(100, 'x'); }
     struct Case {
         const char* args;
         int status;
@@ -143,7 +141,8 @@ TEST_F(Kaldolist, ReportsEachFailureWithTheRightStatus) {
 
 TEST_F(Kaldolist, ALaterSettingWinsAndAllFilesAreListed) {
     dir.write("second.pas");
-    Outcome o = Run("-d good.db -q -s sourceListing=Off -s sourceListing=Continuous -o '*.OUT' NOPE main.pas second.pas");
+    Outcome o =
+        Run("-d good.db -q -s sourceListing=Off -s sourceListing=Continuous -o '*.OUT' NOPE main.pas second.pas");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "NOPE: Unable to find input file.\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path("main.OUT")));

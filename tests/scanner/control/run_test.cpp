@@ -17,9 +17,9 @@
 namespace kaldo {
 namespace {
 
+using test::AttrAt;
 using test::ScanFixture;
 using test::ScratchDir;
-using test::AttrAt;
 using test::ScreenText;
 namespace fs = std::filesystem;
 
@@ -127,8 +127,7 @@ const SetupErrorCase SetupErrors[] = {
          g.scan.Params.createXrefFile = YesNoOpt::No;
      },
      "A lister must be \"ON\".", true},
-    {"no input file", [](ScanFixture& g, ScratchDir&) { g.scan.Params.inputFile.clear(); }, "Input file needed.",
-     true},
+    {"no input file", [](ScanFixture& g, ScratchDir&) { g.scan.Params.inputFile.clear(); }, "Input file needed.", true},
     {"input not found", [](ScanFixture& g, ScratchDir&) { g.scan.Params.inputFile = "NOPE"; },
      "Unable to find input file.", false},
     {"output directory missing", [](ScanFixture& g, ScratchDir&) { g.scan.Params.outputFile = "NODIR\\X.LST"; },
@@ -206,7 +205,9 @@ TEST_F(PrinterTest, OpensTheDeviceOfThePort) {
     f.scan.Params.printerStartSequence = "@E^L";
     Run();
     // The start sequence went to the device as escape, "E" and a form feed.
-    EXPECT_EQ(test::Slurp(dir.path("com1.dev")), "\x1b" "E\x0c");
+    EXPECT_EQ(test::Slurp(dir.path("com1.dev")),
+              "\x1b"
+              "E\x0c");
     EXPECT_EQ(f.scan.run.outputKind, 2);
     EXPECT_EQ(f.scan.run.printerDevice, dir.path("com1.dev"));
     EXPECT_EQ(f.at(18, 7, 13), " ---> Printer");

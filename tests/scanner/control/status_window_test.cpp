@@ -8,12 +8,14 @@
 namespace kaldo {
 namespace {
 
+using test::AttrAt;
 using test::Cp437FromUtf8;
 using test::ScanFixture;
 using test::ScreenText;
-using test::AttrAt;
 
-constexpr std::uint8_t Attr(int fg, int bg) { return static_cast<std::uint8_t>(bg << 4 | fg); }
+constexpr std::uint8_t Attr(int fg, int bg) {
+    return static_cast<std::uint8_t>(bg << 4 | fg);
+}
 
 class StatusWindowTest : public ::testing::Test {
 protected:
@@ -123,9 +125,9 @@ TEST_F(StatusWindowTest, ExitPromptAndKeyWait) {
 }
 
 TEST_F(StatusWindowTest, FreeMemoryFigureHasSixColumns) {
-    const std::pair<std::size_t, const char*> cases[] = {
-        {0, "     0"}, {999, "   999"}, {123456, "123456"}, {999999, "999999"}, {1000000, "999999"},
-        {ScanMemory::DefaultBudget, "999999"}};
+    const std::pair<std::size_t, const char*> cases[] = {{0, "     0"},       {999, "   999"},
+                                                         {123456, "123456"},  {999999, "999999"},
+                                                         {1000000, "999999"}, {ScanMemory::DefaultBudget, "999999"}};
     DrawStatusWindow(f.scan);
     for (const auto& [budget, text] : cases) {
         f.scan.memory.SetBudget(budget);
