@@ -1,5 +1,6 @@
 #include "scanner/lexer/source_reader.h"
 
+#include <cstring>
 #include <ios>
 
 namespace kaldo {
@@ -67,18 +68,23 @@ bool SourceReader::ReadLine(SourceLine& line) {
     }
     for (;;) {
         if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
-        char c = data_[pos_];
-        if (c == CtrlZ) {
+        const char* start = data_ + pos_;
+        const std::size_t avail = end_ - pos_;
+        const auto* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+        const std::size_t seg = nl ? static_cast<std::size_t>(nl - start) : avail;
+        if (const auto* z = static_cast<const char*>(std::memchr(start, CtrlZ, seg))) {
+            line.append(std::string_view(start, static_cast<std::size_t>(z - start)));
             eof_ = true;
-            end_ = pos_;  // nothing after the Ctrl-Z is read
+            pos_ = end_ = pos_ + static_cast<std::size_t>(z - start);  // nothing after the Ctrl-Z is read
             return true;
         }
-        ++pos_;
-        if (c == '\n') {
+        line.append(std::string_view(start, seg));  // dropped past the capacity
+        pos_ += seg;
+        if (nl) {
+            ++pos_;
             if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
             return true;
         }
-        line.push_back(c);  // dropped past the capacity
     }
 }
 
