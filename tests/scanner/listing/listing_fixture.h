@@ -21,6 +21,7 @@
 #include "params/defaults.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
 #include "scanner/listing/page_writer.h"
 #include "tests/support/headless_console.h"
 
@@ -66,6 +67,8 @@ struct ListingFixture {
         scan.run.ScanActive = true;
         ResetPageState(scan);
         ResetListingLine(scan);
+        DrawStatusWindow(scan);
+        messages.clear();
         ToMemory();
     }
     ~ListingFixture() {
@@ -117,6 +120,10 @@ struct ListingFixture {
         return std::string(buffer, size);
     }
     std::vector<std::string> Lines() { return SplitLines(Output()); }
+
+    // Text on the screen at a position of the status window (column 1, row 1 is screen
+    // column 5, row 4).
+    std::string At(int col, int row, int length) const { return ScreenText(hc.con, col + 4, row + 3, length); }
 
     bool Saw(std::string_view text) const {
         for (const auto& m : messages)
