@@ -18,6 +18,7 @@
 #include "scanner/lexer/source_reader.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/listing_line.h"
+#include "scanner/listing/cross_reference.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
@@ -118,6 +119,7 @@ struct Scan {
     ParserState parse;
     ListingState listing;
     PageState page;
+    XrefState xref;
 };
 
 }  // namespace kaldo

@@ -5,12 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "params/pstr.h"
 
 namespace kaldo {
 
 struct Scan;
+
+// One file of the file table: entry 0 the main file, 1..40 the include files in the
+// order their directives were followed.
+struct FileTableEntry {
+    std::string name;     // the full name found by the search (not set for entry 0)
+    bool listedInMap = false;  // holds a routine of the procedure map (set while the map is written)
+    PStr<26> dateTime{};  // the file's date and time text
+};
+constexpr int MaxFileTable = 40;
 
 struct IncludeState {
     std::uint8_t IncludeDepth = 0;
@@ -19,6 +29,7 @@ struct IncludeState {
     bool ListIncludeLines = true;
     bool XrefIncludeText = true;
     std::uint8_t CurrentFileNumber = 0;
+    FileTableEntry FileTable[MaxFileTable + 1] = {};  // [0..40]; CurrentFileNumber entries in use
 };
 
 // An include directive ("I" and a space), called with the scanner on the "I".

@@ -1,0 +1,26 @@
+// The code analysis: the statement counts, the share of comment characters, the lines
+// listed and the identifiers cross-referenced, per class, per data type and per band of
+// reference count. The last report of the global cross-reference.
+#pragma once
+
+#include <cstdint>
+
+#include "params/pstr.h"
+
+namespace kaldo {
+
+struct Scan;
+
+// The comment percentage in 7 with 2 decimals ("  25.00"); a source without characters
+// shows "   0.00".
+PStr<16> CommentPercentageText(std::uint32_t commentChars, std::uint32_t programChars);
+
+void WriteCodeAnalysis(Scan& scan);
+
+// The end of the run: the last source page, the reference-listing question after source
+// errors, the global cross-reference with its reports, the printer's end sequence, the
+// closing of the output (and its hand-over to the print spooler) and of the input, and
+// the count of identifiers cross-referenced.
+void EndRunFull(Scan& scan);
+
+}  // namespace kaldo

@@ -1,0 +1,413 @@
+#include "scanner/listing/cross_reference.h"
+
+#include <string_view>
+
+#include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
+#include "scanner/listing/code_analysis.h"
+#include "scanner/listing/field_listing.h"
+#include "scanner/listing/page_writer.h"
+#include "scanner/listing/reports.h"
+
+namespace kaldo {
+
+namespace {
+
+using XrefLine = PStr<MaxListingLine>;
+
+constexpr std::size_t NameColumns = 22;     // the name column of every detail level
+constexpr std::size_t DescriptionEnd = 50;  // the class label is padded to here
+constexpr std::size_t RefRoom = 10;         // a line is written once fewer columns remain
+constexpr std::size_t MaxRefWidth = 13;     // the longest line reference and its blank
+constexpr std::string_view StatusBlank = "                       ";  // 23 spaces
+static_assert(StatusBlank.size() == 23);
+
+template <std::size_t N>
+void PadTo(PStr<N>& text, std::size_t width) {
+    while (text.size() < width && text.push_back(' ')) {
+    }
+}
+
+template <std::size_t N>
+void AppendNumber(PStr<N>& text, std::uint32_t value, std::size_t width) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (std::size_t i = n; i < width; ++i) text.push_back(' ');
+    while (n > 0) text.push_back(digits[--n]);
+}
+
+// Classes whose description has no data type part.
+constexpr bool HasNoTypePart(IdentClass c) {
+    switch (c) {
+        case IdentClass::Label:
+        case IdentClass::Procedr:
+        case IdentClass::Cnstrct:
+        case IdentClass::Destrct:
+        case IdentClass::MthdPrc:
+        case IdentClass::ScalVal:
+        case IdentClass::Unit:
+        case IdentClass::Program:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Classes whose references are never listed.
+constexpr bool HasNoReferenceList(IdentClass c) {
+    switch (c) {
+        case IdentClass::Cnstrct:
+        case IdentClass::Destrct:
+        case IdentClass::MthdPrc:
+        case IdentClass::MthdFnc:
+        case IdentClass::RecTag:
+        case IdentClass::RecFld:
+        case IdentClass::Unit:
+        case IdentClass::Program:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsUnitOrProgram(const IdentEntry* e) {
+    return e != nullptr && (e->identClass == IdentClass::Unit || e->identClass == IdentClass::Program);
+}
+
+// One cross-reference section being written.
+struct Section {
+    Scan& scan;
+    int detail;
+    int width;  // W: where reference lines are broken
+    bool listedAny = false;
+    XrefLine line{};
+
+    void Write() {
+        WriteListingLine(scan, line.view());
+        line.clear();
+    }
+};
+
+// "Remote ", "Public "/"Private ", the class label and the data type with its flags.
+void AppendDescription(Section& s, const IdentEntry& e) {
+    const Scan& scan = s.scan;
+    if (IsRemote(scan, e))
+        s.line.append("Remote ");
+    else if (e.level == 1 && scan.run.unitState == 1)
+        s.line.append(e.isPublic ? "Public " : "Private ");
+    s.line.append(IdentClassLabel(e.identClass));
+    PadTo(s.line, DescriptionEnd);
+    if (HasNoTypePart(e.identClass)) return;
+    s.line.push_back(' ');
+    if (e.isAbsolute) s.line.append(" Absolute Addr");
+    if (e.isPointer) s.line.append(" Ptr To");
+    if (e.isPacked) s.line.append(" Packed");
+    if (e.isFile) s.line.append(" File Of");
+    if (e.isArray) s.line.append(" Array Of");
+    if (e.isSet) s.line.append(" Set Of");
+    s.line.push_back(' ');
+    s.line.append(DataTypeLabel(e.dataType));
+    if (e.isFunctionType) s.line.append(" Functn");
+}
+
+// The scope that holds the declaration, as the detailed form names it after " within ".
+void AppendWithin(Section& s, const IdentEntry& e) {
+    const Scan& scan = s.scan;
+    const IdentEntry* routine = e.enclosingRoutine;
+    if (routine != nullptr && routine->identClass != IdentClass::Unit && e.level != 0) {
+        s.line.append(routine->name.view());
+        if (routine->identClass == IdentClass::Type) s.line.append(" <Type>");
+    } else if (e.level == 0 && IsUnitOrProgram(&e)) {
+        s.line.append("SYSTEM");
+    } else if (e.ownerUnit != nullptr) {
+        s.line.append("UNIT ");
+        s.line.append(e.ownerUnit->name.view());
+    } else {
+        s.line.append(scan.run.unitState == 0 ? "PROGRAM" : "UNIT");
+    }
+    s.line.append(" (");
+    AppendNumber(s.line, e.level, 2);
+    s.line.push_back(')');
+}
+
+void WriteDeclaration(Section& s, const IdentEntry& e) {
+    Scan& scan = s.scan;
+    if (e.declLine.line == 0 && e.level != 0) {
+        if (s.detail == 1) {
+            s.line.append("Not declared within scanned source.");
+            s.Write();
+            PadTo(s.line, NameColumns);  // the references continue under the name column
+        } else {
+            s.Write();
+            s.line.append("  Not declared within scanned source.");
+            s.Write();
+        }
+        return;
+    }
+    const LineRefText decl = FormatLineRef(scan, e.declLine, RefMode::Use, false);
+    if (s.detail == 1) {
+        s.line.append(MarkLineRef(decl, 'D').view());
+        s.line.push_back(' ');
+        return;
+    }
+    s.line.append("  Declared on line ");
+    s.line.append(decl.view());
+    if (s.detail == 2) {
+        if (e.ownerUnit != nullptr && e.ownerUnit != scan.parse.CurrentUnit && e.identClass != IdentClass::Unit) {
+            s.line.append(" UNIT ");
+            s.line.append(e.ownerUnit->name.view());
+        }
+    } else {
+        s.line.append(" within ");
+        AppendWithin(s, e);
+    }
+    if (e.fileNumber != 0) {
+        s.line.append("  File = ");
+        if (e.fileNumber <= MaxFileTable) s.line.append(scan.incl.FileTable[e.fileNumber].name);
+    }
+    s.Write();
+}
+
+// The reference lines; returns the number of references listed.
+std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
+    if (HasNoReferenceList(e.identClass)) {
+        if (s.detail == 1) s.Write();
+        return 0;
+    }
+    if (e.refs == nullptr || e.refs->count <= 1) {
+        if (s.detail == 1) {
+            s.Write();
+        } else {
+            s.line.append("  <<< Identifier not referenced. >>>");
+            s.Write();
+        }
+        return 0;
+    }
+    const std::size_t indent = s.detail == 1 ? NameColumns : 1;
+    if (s.detail != 1) PadTo(s.line, indent);
+    const bool remote = IsRemote(s.scan, e);
+    std::uint32_t count = 0;
+    bool unwritten = false;
+    // References of consecutive routines simply continue on the same line.
+    ForEachReference(e, [&](const RefBlock& b, int i) {
+        const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
+        s.line.append(ref.view());
+        s.line.push_back(' ');
+        ++count;
+        unwritten = true;
+        // Also break before the line buffer could not take the next reference whole.
+        const std::size_t len = s.line.size();
+        if (static_cast<long>(s.width) < static_cast<long>(len + RefRoom) || len + MaxRefWidth > MaxListingLine) {
+            s.Write();
+            PadTo(s.line, indent);
+            unwritten = false;
+        }
+    });
+    if (unwritten) s.Write();
+    s.line.clear();
+    return count;
+}
+
+void ListEntry(Section& s, const IdentEntry& e) {
+    Scan& scan = s.scan;
+    XrefState& x = scan.xref;
+    ++x.XrefCount;
+    auto c = static_cast<std::size_t>(e.identClass);
+    auto t = static_cast<std::size_t>(e.dataType);
+    if (c < IdentClassCount) ++x.ClassCount[c];
+    if (t < DataTypeCount) ++x.TypeCount[t];
+    s.listedAny = true;
+
+    s.line.clear();
+    s.line.append(e.name.view());
+    PadTo(s.line, NameColumns);
+    if (s.detail >= 2) AppendDescription(s, e);
+    if (s.detail == 3) s.Write();
+
+    WriteDeclaration(s, e);
+    const std::uint32_t references = WriteReferences(s, e);
+    ++x.UsageHistogram[UsageBand(references)];
+
+    if (!scan.run.errorsSeen && e.level != 0 && s.detail != 1 && e.isForward) {
+        WriteListingLine(scan, e.identClass == IdentClass::Procedr ? "WARNING: Procedure body never defined."
+                                                                   : "WARNING: Function body never defined.");
+    }
+    if (s.detail == 3 && e.identClass != IdentClass::Type && e.identClass != IdentClass::RecFld) {
+        if (e.dataType == DataType::Record)
+            WriteRecordFields(scan, "   ", e.fields);
+        else if (e.dataType == DataType::Object)
+            WriteObjectFields(scan, "   ", e.fields);
+    }
+    if (s.detail >= 2) WriteListingLine(scan, "");
+}
+
+void WriteTitle(Scan& scan, int fromLevel) {
+    if (scan.Params.crossReference == CrossRefMode::Procedural) {
+        if (fromLevel == 1) {
+            WriteListingLine(scan, "XREF Listing of Global Identifiers.");
+            WriteListingLine(scan, "");
+        } else {
+            WriteListingLine(scan, "");
+            XrefLine title{};
+            title.append("XREF listing for Proc/Func ");
+            const ProcMapNode* node = fromLevel <= MaxLexicalLevel + 1 ? scan.parse.ProcMap[fromLevel] : nullptr;
+            if (node != nullptr && node->entry != nullptr) title.append(node->entry->name.view());
+            title.push_back(':');
+            WriteListingLine(scan, title.view());
+        }
+    } else {
+        WriteListingLine(scan, "XREF Listing of Identifiers.");
+        WriteListingLine(scan, "");
+    }
+}
+
+// The reports that follow the global section.
+void WriteReports(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    WriteUnitXrefList(scan);
+    FinishXrefPage(scan);
+    if (p.procTableList == OnOff::On) {
+        WriteProcedureMap(scan);
+        if (p.printSpooler == OnOff::Off || p.codeAnalysis == OnOff::On) FinishXrefPage(scan);
+    }
+    if (p.codeAnalysis == OnOff::On) WriteCodeAnalysis(scan);
+}
+
+}  // namespace
+
+void ResetXrefState(Scan& scan) { scan.xref = XrefState{}; }
+
+LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel, bool remote) {
+    LineRefText n{};
+    AppendNumber(n, position.line, 5);
+    PStr<6> sub{};
+    if (scan.Params.lineNumbers != LineNumberMode::Extended) {
+        if (position.subLine == 0) {
+            sub = "     ";
+        } else {
+            sub.push_back(':');
+            AppendNumber(sub, position.subLine, 0);
+            PadTo(sub, 5);
+        }
+    }
+    char mark = 0;
+    switch (mode) {
+        case RefMode::Use: break;
+        case RefMode::ForControl: mark = 'L'; break;
+        case RefMode::Assigned: mark = sameLevel ? '*' : remote ? '!' : '&'; break;
+        case RefMode::VarArgument: mark = 'C'; break;
+    }
+    if (mark != 0) {
+        const std::uint16_t line = position.line;
+        if (line < 10)
+            n[2] = mark;
+        else if (line < 100)
+            n[1] = mark;
+        else if (line < 10000)
+            n[0] = mark;
+        else
+            n = MarkLineRef(n, mark);  // no blank in the number: the mark goes in front
+    }
+    // A mark put in front takes one trailing blank of the sub-line part.
+    if (n.size() > 5 && sub.size() > 0 && sub[sub.size() - 1] == ' ') sub.truncate(sub.size() - 1);
+    n.append(sub.view());
+    return n;
+}
+
+LineRefText MarkLineRef(LineRefText ref, char mark) {
+    if (!ref.empty() && ref[0] == ' ') {
+        ref[0] = mark;
+        return ref;
+    }
+    LineRefText marked{};
+    marked.push_back(mark);
+    std::string_view rest = ref.view();
+    // Keep the width: one trailing blank goes when there is one.
+    if (rest.size() > 5 && rest.back() == ' ') rest.remove_suffix(1);
+    marked.append(rest);
+    return marked;
+}
+
+bool IsRemote(const Scan& scan, const IdentEntry& e) {
+    return !IsUnitOrProgram(&e) && (scan.run.unitState == 0 || scan.run.unitState == 1) &&
+           e.ownerUnit != scan.parse.CurrentUnit;
+}
+
+bool UsageFilter(const Scan& scan, const IdentEntry& e) {
+    const ParamBlock& p = scan.Params;
+    const IdentClass c = e.identClass;
+    if ((e.declLine.line == 0 && c != IdentClass::Undefnd) || !e.xrefEnabled) return false;
+    const bool used = e.refs != nullptr;
+    auto byOption = [used](RefFilterMode option) {
+        return used ? option == RefFilterMode::Used || option == RefFilterMode::All
+                    : option == RefFilterMode::Unused || option == RefFilterMode::All;
+    };
+    switch (c) {
+        case IdentClass::Constnt:
+        case IdentClass::TypedC:
+        case IdentClass::ScalVal:
+            return byOption(p.constantRefs);
+        case IdentClass::Type:
+            return byOption(p.typeRefs);
+        case IdentClass::Var:
+        case IdentClass::FrmParm:
+        case IdentClass::VarParm:
+            return byOption(p.variableRefs);
+        case IdentClass::Procedr:
+        case IdentClass::Functn:
+            return byOption(p.procRefs);
+        case IdentClass::Label:
+            return p.labelScope == ScopeMode::Local || p.labelScope == ScopeMode::LclPvt;
+        case IdentClass::Unit:
+        case IdentClass::Program:
+            return p.procRefs == RefFilterMode::All;
+        default:
+            if (IsMemberClass(c)) return byOption(p.variableRefs);
+            return p.undeclaredIdents == OnOff::On;
+    }
+}
+
+void WriteCrossReference(Scan& scan, int fromLevel) {
+    const ParamBlock& p = scan.Params;
+    if (p.detailLevel > 3) return;
+    scan.page.XrefActive = true;
+    if (fromLevel != 1 && p.sourceListing != SourceListingMode::Off) {
+        if (p.headerMarkers == OnOff::On) WriteListingLine(scan, scan.run.columnHeading.view());
+        WriteListingLine(scan, "");
+    }
+    StatusText(scan, 3, QuestionRow, "Cross Referencing      ", StatusKind::Progress);
+    WriteTitle(scan, fromLevel);
+
+    const int lineWidth = static_cast<int>(p.printerColumnWidth) - static_cast<int>(p.leftMargin);
+    Section s{scan, p.detailLevel < 1 ? 1 : p.detailLevel, lineWidth};
+    const bool procedural = p.crossReference == CrossRefMode::Procedural;
+    // Every chain in the order of its first character, "@" (numeric labels) first; the
+    // conditional and switch symbols ("\" and "^") in their places among the letters.
+    for (std::size_t bucket = 0; bucket < BucketCount; ++bucket) {
+        if (bucket != 0) {
+            const char letter[] = {static_cast<char>('@' + bucket), '\'', 's'};
+            StatusText(scan, 21, QuestionRow, std::string_view(letter, 3), StatusKind::Progress);
+        }
+        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
+            if (e->level < fromLevel || (procedural && !e->active)) continue;
+            if (e->refFilter == 0) e->refFilter = RefFilter(scan, *e);
+            if (e->refFilter != 2 || !UsageFilter(scan, *e)) continue;
+            ListEntry(s, *e);
+        }
+    }
+    if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
+    if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");
+
+    if (fromLevel > 1) {
+        if (p.sourceListing == SourceListingMode::Procedural) FinishXrefPage(scan);
+        scan.page.XrefActive = false;
+        return;
+    }
+    WriteReports(scan);
+}
+
+}  // namespace kaldo
