@@ -1,6 +1,7 @@
 #include "scanner/parser/statement_support.h"
 
 #include "scanner/listing/case_word.h"
+#include "scanner/parser/decl_parser.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/symbols/ident_table.h"
@@ -61,7 +62,7 @@ void ResetDiagramMarks(Scan& scan) {
 }
 
 std::uint8_t RunUnitState(const Scan& scan) { return scan.run.unitState; }
-void SetRunUnitState(Scan& scan, std::uint8_t state) { scan.run.unitState = state; }
+void SetRunUnitState(Scan& scan, std::uint8_t state) { SetUnitState(scan, static_cast<UnitState>(state)); }
 const IdentEntry* SelfEntry(const Scan& scan) { return scan.ids.SelfEntry; }
 
 std::uint8_t UsedUnitPosition(const Scan& scan, const IdentEntry* unit) {

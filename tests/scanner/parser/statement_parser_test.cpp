@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/scanner/parser/statement_fixture.h"
+
+namespace kaldo::test {
+namespace {
+
+using Modes = std::vector<RefMode>;
+constexpr RefMode U = RefMode::Use, F = RefMode::ForControl, A = RefMode::Assigned, V = RefMode::VarArgument;
+
+// Declarations every statement below is parsed against.
+constexpr const char* Preamble =
+    "PROGRAM T;\n"
+    "LABEL 10;\n"
+    "TYPE TInner = RECORD C: Integer END;\n"
+    "  TRec = RECORD B: TInner; X: Integer END;\n"
+    "  TOther = RECORD X: Char; W: Word END;\n"
+    "  TObj = OBJECT V: Integer; PROCEDURE Show(N: Integer); END;\n"
+    "VAR I, N, X, Y: Integer; Ok: Boolean; R, S: TRec; O: TOther;\n"
+    "  Arr: ARRAY[1..9] OF Integer; Obj: TObj; Fp: FUNCTION(VAR Z: Integer): Integer;\n"
+    "PROCEDURE TObj.Show(N: Integer); BEGIN END;\n"
+    "PROCEDURE Inc2(VAR P: Integer); BEGIN END;\n"
+    "PROCEDURE Two(VAR P1: Integer; P2: Integer); BEGIN END;\n"
+    "PROCEDURE Both(VAR P1, P2: Integer); BEGIN END;\n"
+    "FUNCTION Fn(VAR P: Integer): Integer; BEGIN END;\n"
+    "BEGIN\n";
+
+std::string Program(const std::string& statements) { return Preamble + statements + "\nEND.\n"; }
+
+struct Expect {
+    const char* name;
+    IdentClass cls;
+    Modes modes;
+};
+
+struct ModeCase {
+    const char* statement;
+    std::vector<Expect> expect;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.statement; }
+
+class ReferenceModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ReferenceModes, EachUseGetsItsMode) {
+    const ModeCase& c = GetParam();
+    ParseRun run;
+    ASSERT_EQ(run.Run(Program(c.statement)), 0) << c.statement << "\n" << run.Listing();
+    for (const Expect& e : c.expect) {
+        const IdentEntry* entry = run.Entry(e.name, e.cls);
+        ASSERT_NE(entry, nullptr) << c.statement << ": " << e.name;
+        EXPECT_EQ(ParseRun::Modes(entry), e.modes) << c.statement << ": " << e.name;
+    }
+}
+
+constexpr IdentClass Var = IdentClass::Var, Fld = IdentClass::RecFld;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Statements, ReferenceModes, ::testing::Values(
+    ModeCase{"X := Y", {{"X", Var, {A}}, {"Y", Var, {U}}}},
+    ModeCase{"FOR I := 1 TO N DO X := I", {{"I", Var, {F, U}}, {"N", Var, {U}}, {"X", Var, {A}}}},
+    ModeCase{"FOR I := N DOWNTO 1 DO ;", {{"I", Var, {F}}, {"N", Var, {U}}}},
+    ModeCase{"R.B.C := 0", {{"R", Var, {A}}, {"B", Fld, {A}}, {"C", Fld, {A}}}},
+    ModeCase{"Arr[I] := X", {{"ARR", Var, {A}}, {"I", Var, {U}}, {"X", Var, {U}}}},
+    ModeCase{"Arr[Fn(I)] := 0", {{"ARR", Var, {A}}, {"I", Var, {V}}}},
+    ModeCase{"Inc2(X)", {{"X", Var, {V}}}},
+    ModeCase{"Inc2(X + 1)", {{"X", Var, {V}}}},
+    ModeCase{"Inc2(1 + X)", {{"X", Var, {U}}}},
+    ModeCase{"Two(X, Y)", {{"X", Var, {V}}, {"Y", Var, {U}}}},
+    ModeCase{"Inc2(X, Y, N)", {{"X", Var, {V}}, {"Y", Var, {U}}, {"N", Var, {U}}}},
+    ModeCase{"Foo(X)", {{"FOO", IdentClass::Undefnd, {U}}, {"X", Var, {U}}}},
+    ModeCase{"Obj.Show(X)", {{"OBJ", Var, {A}}, {"SHOW", IdentClass::MthdPrc, {A}}, {"X", Var, {U}}}},
+    ModeCase{"Both(Fn(X), Y)", {{"X", Var, {V}}, {"Y", Var, {V}}}},
+    ModeCase{"X := Fn(Y) + Arr[N]", {{"X", Var, {A}}, {"Y", Var, {V}}, {"N", Var, {U}}}},
+    ModeCase{"X := Fp(Y)", {{"FP", IdentClass::Functn, {U}}, {"Y", Var, {V}}}},
+    ModeCase{"REPEAT X := 1 UNTIL Ok", {{"X", Var, {A}}, {"OK", Var, {U}}}},
+    ModeCase{"WHILE Ok DO I := I + 1", {{"OK", Var, {U}}, {"I", Var, {A, U}}}},
+    ModeCase{"IF Ok THEN BEGIN X := 1 END ELSE Y := 2", {{"OK", Var, {U}}, {"X", Var, {A}}, {"Y", Var, {A}}}},
+    ModeCase{"CASE I OF 1..2: X := 0; N: Y := 0 ELSE Ok := TRUE END",
+             {{"I", Var, {U}}, {"N", Var, {U}}, {"X", Var, {A}}, {"Y", Var, {A}}, {"OK", Var, {A}}}},
+    ModeCase{"WITH R DO B.C := I", {{"B", Fld, {A}}, {"C", Fld, {A}}, {"I", Var, {U}}}},
+    ModeCase{"WITH R.B DO C := I", {{"C", Fld, {A}}, {"I", Var, {U}}}},
+    ModeCase{"WITH I DO X := 0", {{"X", Var, {A}}}},
+    ModeCase{"WITH 5 DO X := 0", {{"X", Var, {A}}}},
+    ModeCase{"10: Inc2(X)", {{"10", IdentClass::Label, {U}}, {"X", Var, {V}}}},
+    ModeCase{"GOTO 10", {{"10", IdentClass::Label, {U}}}},
+    ModeCase{"INLINE($90/X/$C3)", {{"X", Var, {U}}}}));
+// clang-format on
+
+TEST(WithStatement, FieldReferenceNamesTheRecordVariableItCameThrough) {
+    ParseRun run;
+    ASSERT_EQ(run.Run(Program("WITH R, O DO X := 0;\nWITH O, R DO BEGIN X := 0; W := 1 END")), 0)
+        << run.Listing();
+    const IdentEntry* rx = run.Entry("TREC")->fields->nextField;  // B, X
+    const IdentEntry* ox = run.Entry("TOTHER")->fields;
+    ASSERT_EQ(rx->name.view(), "X");
+    std::vector<Reference> r = ParseRun::Refs(rx);
+    std::vector<Reference> o = ParseRun::Refs(ox);
+    // The last record listed is searched first.
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].withOwner, run.Entry("O", IdentClass::Var));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].withOwner, run.Entry("R", IdentClass::Var));
+    EXPECT_EQ(r[0].mode, RefMode::Assigned);
+    // W is only in O, the outer record of the second WITH.
+    std::vector<Reference> w = ParseRun::Refs(ox->nextField);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].withOwner, run.Entry("O", IdentClass::Var));
+    // After the WITH statements no scope is left open.
+    EXPECT_EQ(run.scan.parse.WithDepth[1], 0);
+}
+
+TEST(WithStatement, MethodBodySeesItsObjectThroughSelf) {
+    ParseRun run;
+    ASSERT_EQ(run.Run("PROGRAM T;\nTYPE TObj = OBJECT V, W: Integer; PROCEDURE Show; END;\n"
+                      "PROCEDURE TObj.Show;\nBEGIN\n  Self.V := 1;\n  W := V;\n  WITH Self DO V := 2\nEND;\n"
+                      "BEGIN END.\n"),
+              0)
+        << run.Listing();
+    const IdentEntry* v = run.Entry("V", IdentClass::InstVar);
+    const IdentEntry* w = run.Entry("W", IdentClass::InstVar);
+    EXPECT_EQ(ParseRun::Modes(v), (Modes{A, U, A}));
+    EXPECT_EQ(ParseRun::Modes(w), (Modes{A}));
+    EXPECT_EQ(run.Entry("V", IdentClass::Undefnd), nullptr);
+}
+
+struct ErrorCase {
+    const char* statements;
+    int error;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.statements; }
+
+class StatementError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StatementError, EndsTheScanWithItsNumber) {
+    ParseRun run;
+    EXPECT_EQ(run.Run(Program(GetParam().statements)), GetParam().error) << GetParam().statements << "\n"
+                                                                         << run.Listing();
+}
+
+std::string Nested(int depth, const char* head, const char* body) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += head;
+    return s + body;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fragments, StatementError, ::testing::Values(
+    ErrorCase{"WITH R, S, R, S, R DO X := 0", 0},
+    ErrorCase{"WITH R, S, R, S, R, S DO X := 0", 6},
+    ErrorCase{"WITH TRec DO X := 0", 19},
+    ErrorCase{"WITH R DO WITH TObj DO X := 0", 19},
+    ErrorCase{"CASE I OF := 1 END", 15},
+    ErrorCase{"CASE I OF 1: X := 0; (2): Y := 0 END", 15},
+    ErrorCase{"10 Inc2(X)", 13},
+    ErrorCase{"INLINE $90", 13},
+    ErrorCase{"BEGIN X := 1", 14},
+    ErrorCase{"CASE I OF 1: X := 0 ELSE Y := 1 Ok := TRUE", 14},
+    ErrorCase{"REPEAT X := 1 END", 14},
+    ErrorCase{"X := 1 UNTIL", 14}));
+// clang-format on
+
+TEST(WithStatement, SixteenthNestedWithIsErrorNine) {
+    ParseRun fifteen;
+    EXPECT_EQ(fifteen.Run(Program(Nested(15, "WITH R DO\n", "X := 0"))), 0) << fifteen.Listing();
+    ParseRun sixteen;
+    EXPECT_EQ(sixteen.Run(Program(Nested(16, "WITH R DO\n", "X := 0"))), 9);
+}
+
+// A text that ends inside a statement ends the scan with an error instead of waiting
+// for a token that cannot come.
+class TruncatedStatement : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TruncatedStatement, EndsWithAnError) {
+    ParseRun run;
+    EXPECT_GT(run.Run(std::string(Preamble) + GetParam()), 0) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TruncatedStatement,
+                         ::testing::Values("IF Ok THEN", "IF Ok", "WHILE X < 2", "FOR I := 1 TO", "FOR I", "CASE X OF 1: ",
+                                           "CASE X OF 1", "CASE X", "CASE X OF ELSE X := 1", "WITH R", "WITH R, ",
+                                           "REPEAT X := 1", "REPEAT", "Inc2(X, ", "X := (1 + ", "X := Fn(Y",
+                                           "INLINE($90", "INLINE(", "GOTO", "Arr[1", "R.B.", "10:", "BEGIN BEGIN"));
+
+// The counts of structured statements the code analysis prints.
+TEST(StatementCounters, CountEveryKindOnce) {
+    ParseRun run;
+    ASSERT_EQ(run.Run(Program("IF Ok THEN IF Ok THEN X := 1;\n"
+                              "FOR I := 1 TO 2 DO WHILE Ok DO REPEAT REPEAT UNTIL Ok UNTIL Ok;\n"
+                              "CASE I OF 1: GOTO 10 END;\n"
+                              "10: WITH R DO X := 0")),
+              0)
+        << run.Listing();
+    const StatementCounters& c = run.scan.parse.Statements;
+    EXPECT_EQ(c.ifCount, 2);
+    EXPECT_EQ(c.forCount, 1);
+    EXPECT_EQ(c.whileCount, 1);
+    EXPECT_EQ(c.repeatCount, 2);
+    EXPECT_EQ(c.caseCount, 1);
+    EXPECT_EQ(c.gotoCount, 1);
+}
+
+// The automatic comments that structured statements leave for the END that closes them.
+struct CommentCase {
+    const char* statements;
+    const char* expected;  // as listed after END; nullptr: no automatic comment at all
+};
+
+void PrintTo(const CommentCase& c, std::ostream* os) { *os << c.statements; }
+
+class AutoComment : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(AutoComment, EndCarriesTheStatementsText) {
+    const CommentCase& c = GetParam();
+    ParseRun run;
+    ASSERT_EQ(run.Run(Program(c.statements)), 0) << run.Listing();
+    std::string listing = run.Listing();
+    if (c.expected == nullptr) {
+        // The statement's line is listed as written, without a comment.
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), c.statements), run.lines.end()) << listing;
+        return;
+    }
+    EXPECT_NE(listing.find(c.expected), std::string::npos) << c.statements << "\n" << listing;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, AutoComment, ::testing::Values(
+    CommentCase{"IF Ok THEN BEGIN X := 1 END ELSE Y := 2", "END {# IF Ok THEN #}"},
+    CommentCase{"IF Ok THEN X := 1 ELSE BEGIN Y := 2 END", "END {# ELSE BEGIN #}"},
+    CommentCase{"IF Ok THEN IF X = 1 THEN BEGIN END", "END {# IF X THEN/IF Ok THEN #}"},
+    CommentCase{"IF Ok THEN IF Arr[1] = 0 THEN BEGIN END", "END {# IF Arr THEN/IF Ok TH #}"},
+    CommentCase{"IF (Ok) THEN BEGIN END", "END {# IF  THEN #}"},
+    CommentCase{"WHILE Ok DO BEGIN END", "END {# WHILE Ok #}"},
+    CommentCase{"FOR I := 1 TO 2 DO BEGIN END", "END {# FOR I #}"},
+    CommentCase{"WITH R DO BEGIN END", "END {# WITH R #}"},
+    CommentCase{"CASE I OF 1: BEGIN END END", "END {# 1 #}END {# CASE I #}"},
+    CommentCase{"CASE I OF N: BEGIN END END", "END {# N #}"},
+    CommentCase{"CASE Ok OF TRUE: BEGIN END END", "END {# TRUE #}"},
+    CommentCase{"CASE X OF 'a', 'b': BEGIN END END", "END {# 'a' #}"},
+    CommentCase{"CASE I OF 1: ; ELSE BEGIN END END", "END {# CASE ELSE #}END {# CASE I #}"},
+    CommentCase{"BEGIN X := 1 END", nullptr},
+    CommentCase{"REPEAT BEGIN END UNTIL Ok", nullptr}));
+// clang-format on
+
+TEST(AutoCommentOff, NoSlotIsWrittenAndNoCommentRequested) {
+    ParseRun run;
+    run.scan.Params.autoCommenting = OnOff::Off;
+    ASSERT_EQ(run.Run(Program("IF Ok THEN BEGIN END; CASE I OF 1: BEGIN END END")), 0);
+    EXPECT_EQ(run.Listing().find("{#"), std::string::npos) << run.Listing();
+    for (const auto& slot : run.scan.parse.AutoCommentText) EXPECT_TRUE(slot.empty());
+}
+
+TEST(AutoCommentCase, IdentifierLabelsAreListedInTheirCase) {
+    ParseRun run;
+    run.scan.Params.identifierCase = CaseMode::Lower;
+    run.scan.Params.reserveWordCase = CaseMode::Lower;
+    ASSERT_EQ(run.Run(Program("CASE I OF Max: BEGIN END; 2: ; ELSE BEGIN END END")), 0) << run.Listing();
+    EXPECT_NE(run.Listing().find("end {# max #}"), std::string::npos) << run.Listing();
+    EXPECT_NE(run.Listing().find("end {# case else #}"), std::string::npos) << run.Listing();
+}
+
+// Block levels and the block diagram marks, for structures that open and close on one line.
+TEST(BlockDiagram, StructuresOpenedAndClosedOnOneLineLeaveNoMark) {
+    ParseRun run;
+    ASSERT_TRUE(run.Start("CASE X OF 1: REPEAT BEGIN END UNTIL X END; Y := 1\n"));
+    ASSERT_EQ(run.Try([&] { ParseStatement(run.scan); }), 0);
+    EXPECT_EQ(run.scan.parse.BlockDiagramDepth, 0);
+    EXPECT_EQ(run.scan.parse.BlockLevel, 0);
+    EXPECT_EQ(run.scan.listing.LineBlockLevel, 3);  // CASE, REPEAT, BEGIN
+    for (int k = 0; k <= DiagramColumns + 1; ++k) {
+        EXPECT_FALSE(run.scan.listing.BlockOpened[k]) << k;
+        EXPECT_FALSE(run.scan.listing.BlockClosed[k]) << k;
+    }
+}
+
+TEST(BlockDiagram, OffLeavesEveryMarkAndTheDepthAlone) {
+    ParseRun run;
+    run.scan.Params.blockDiagramming = BlockDiagramMode::Off;
+    ASSERT_TRUE(run.Start("BEGIN CASE X OF 1: REPEAT UNTIL X END; X := 1\n"));
+    EXPECT_EQ(run.Try([&] { ParseStatement(run.scan); }), 14);
+    EXPECT_EQ(run.scan.parse.BlockDiagramDepth, 0);
+    for (int k = 0; k <= DiagramColumns + 1; ++k) EXPECT_FALSE(run.scan.listing.BlockOpened[k]) << k;
+}
+
+TEST(BlockDiagram, NestingBeyondEightIsCountedButNotMarked) {
+    ParseRun run;
+    ASSERT_TRUE(run.Start(Nested(10, "BEGIN ", "END END END END END END END END END END; X := 1\n")));
+    ASSERT_EQ(run.Try([&] { ParseStatement(run.scan); }), 0);
+    EXPECT_EQ(run.scan.parse.BlockDiagramDepth, 0);
+    for (int k = 0; k <= DiagramColumns + 1; ++k) {
+        EXPECT_FALSE(run.scan.listing.BlockOpened[k]) << k;
+        EXPECT_FALSE(run.scan.listing.BlockClosed[k]) << k;
+    }
+}
+
+TEST(CompoundStatement, ProgramWithoutHeadingBecomesAProgram) {
+    ParseRun run;
+    ASSERT_EQ(run.Run("VAR X: Integer;\nBEGIN X := 1 END.\n"), 0) << run.Listing();
+    EXPECT_EQ(run.scan.run.unitState, 0);
+}
+
+}  // namespace
+}  // namespace kaldo::test
