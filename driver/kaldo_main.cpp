@@ -1,0 +1,2 @@
+// kaldo: the driver.
+int main() { return 0; }
