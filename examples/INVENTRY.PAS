@@ -25,7 +25,7 @@ begin
 end;
 {$ENDIF}
 
-function Confirm(const Question : string) : Boolean;
+function Confirm(Question : string) : Boolean;
 var
   Answer : Char;
 begin

@@ -6,8 +6,8 @@ interface
 
 uses Stock;
 
-procedure PrintStock(const List : TStockList);
-procedure PrintReorders(const List : TStockList);
+procedure PrintStock(var List : TStockList);
+procedure PrintReorders(var List : TStockList);
 
 implementation
 
@@ -19,7 +19,7 @@ begin
     WriteLn(Code : 6, ' ', Name : 20, ' ', Kind, OnHand : 6, Value : 10 : 2, ' ', Currency);
 end;
 
-procedure PrintStock(const List : TStockList);
+procedure PrintStock(var List : TStockList);
 var
   Item : PItem;
 begin
@@ -33,7 +33,7 @@ begin
   WriteLn('Total value: ', TotalValue(List) : 10 : 2, ' ', Currency);
 end;
 
-procedure PrintReorders(const List : TStockList);
+procedure PrintReorders(var List : TStockList);
 var
   Item  : PItem;
   Count : Integer;

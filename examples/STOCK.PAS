@@ -42,7 +42,7 @@ type
 procedure InitList(var List : TStockList);
 procedure AddItem(var List : TStockList; Item : PItem);
 procedure ClearList(var List : TStockList);
-function TotalValue(const List : TStockList) : Real;
+function TotalValue(var List : TStockList) : Real;
 
 implementation
 
@@ -140,7 +140,7 @@ begin
   List.Count := 0;
 end;
 
-function TotalValue(const List : TStockList) : Real;
+function TotalValue(var List : TStockList) : Real;
 var
   Item : PItem;
   Sum  : Real;

@@ -139,7 +139,7 @@ ParamBlock DefaultParamBlock() {
     p.procRefs = RefFilterMode::All;
     p.createXrefFile = YesNoOpt::No;
     p.readXrefFile = YesNoOpt::Yes;
-    p.scanConditionals = OnOff::On;
+    p.scanConditionals = OnOff::Off;  // follow the conditions, as the compiler does
     p.procTableList = OnOff::On;
     p.codeAnalysis = OnOff::On;
     p.xrefHeader = OnOff::On;

@@ -21,7 +21,11 @@
 #include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
+#include "scanner/control/unit_xref.h"
+#include "scanner/parser/decl_parser.h"
+#include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
+#include "scanner/symbols/reserved_words.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
 
@@ -261,26 +265,39 @@ void ScanFile(Scan& scan) {
     ResetTokenScanner(scan);
     ResetListingLine(scan);
     ResetPageState(scan);
-    // Statistics take their start values here, and the scope stack is emptied at
-    // lexical level 1, once the code analysis and the scopes exist.
-
     if (scan.memory.Free() < MinimumFreeAtScanStart) ReportSourceError(scan, Err::MemoryOverflow);
-    // The level-1 scope record is allocated and cleared here.
+    // The scope stack starts at level 1 with its level-1 record.
+    ResetParser(scan);
 
     ReadFirstLine(scan);
-    run.unitState = 0;
+    SetUnitState(scan, UnitState::Program);
+    // The SYSTEM unit's XREF file is loaded here once unit XREF files can be read.
 
-    // --- Parsing: wired in once the token scanner and parser exist. ---
-    // 1. Unless readXrefFile is No, the SYSTEM unit's XREF file is loaded.
-    // 2. NextToken; PROGRAM or USES: program heading; UNIT: unit heading and interface
-    //    (with sourceListing and crossReference both Off the scan ends there); otherwise
-    //    unit state 2.
-    // 3. The rest of the text is parsed as a block.
-    // 4. Lexical level not back at 1: error 11; no final "." outside a unit: error 13.
-    // 5. FlushLine writes the last listing line; the last page is closed when the listing
-    //    is Procedural or sourceHeader, sourcePaging or headerMarkers is Off.
-    // 6. Unit state 2: the unit XREF file is written.
-    // --- end of parsing ---
+    const ParamBlock& p = scan.Params;
+    const TokenScanner& tok = scan.tok;
+    NextToken(scan);
+    const bool isWord = tok.TokenKind == Token::Ident;
+    if (isWord && (tok.ReservedWord == Rw::Program || tok.ReservedWord == Rw::Uses)) {
+        ParseProgramHeading(scan);
+    } else if (isWord && tok.ReservedWord == Rw::Unit) {
+        ParseUnitHeading(scan);
+        // Only the unit XREF file is wanted: the scan ends after the interface part.
+        if (p.sourceListing == SourceListingMode::Off && p.crossReference == CrossRefMode::Off) return;
+    } else {
+        SetUnitState(scan, UnitState::NoHeading);
+    }
+    ParseBlock(scan);
+
+    if (scan.parse.LexicalLevel != 1) ReportSourceError(scan, Err::UnmatchedLevels);
+    if (tok.TokenKind != Token::Period && run.unitState != 2)
+        ReportSourceError(scan, Err::Expected, static_cast<int>(Token::Period));
+    FlushLine(scan);
+    // The last page is closed whenever the listing has pages at all.
+    if (p.sourceListing != SourceListingMode::Off &&
+        (p.sourceListing == SourceListingMode::Procedural || p.sourceHeader == OnOff::On ||
+         p.sourcePaging == OnOff::On || p.headerMarkers == OnOff::On))
+        FinishSourcePage(scan);
+    if (run.unitState == 2) WriteUnitXref(scan);
 }
 
 void RunBatchFile(Scan& scan) {

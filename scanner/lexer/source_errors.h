@@ -55,7 +55,7 @@ static_assert(SourceErrorsFit(), "every message has at most 31 characters");
 
 // Error numbers raised by name.
 namespace Err {
-constexpr int StringTooLong = 4, UnknownSymbol = 5, MemoryOverflow = 7, UserAbort = 8, Expected = 13,
+constexpr int StringTooLong = 4, UnknownSymbol = 5, MemoryOverflow = 7, UserAbort = 8, UnmatchedLevels = 11, Expected = 13,
               ExpectedWord = 14, AlreadyDeclared = 21;
 }  // namespace Err
 

@@ -95,7 +95,7 @@ TEST_F(RunTest, StarTakesTheInputsNameAsFound) {
 TEST_F(RunTest, AnExistingOutputIsOverwritten) {
     dir.write("main.LST", "old listing");
     Run();
-    EXPECT_EQ(fs::file_size(dir.path("main.LST")), 0u);
+    EXPECT_EQ(test::Slurp(dir.path("main.LST")).find("old listing"), std::string::npos);
 }
 
 TEST_F(RunTest, LongNamesFromTheHooksAreUsedWhole) {
@@ -204,8 +204,8 @@ TEST_F(PrinterTest, OpensTheDeviceOfThePort) {
     f.scan.Params.createXrefFile = YesNoOpt::Yes;
     f.scan.Params.printerStartSequence = "@E^L";
     Run();
-    // The start sequence went to the device as escape, "E" and a form feed.
-    EXPECT_EQ(test::Slurp(dir.path("com1.dev")),
+    // The start sequence went to the device first, as escape, "E" and a form feed.
+    EXPECT_EQ(test::Slurp(dir.path("com1.dev")).substr(0, 3),
               "\x1b"
               "E\x0c");
     EXPECT_EQ(f.scan.run.outputKind, 2);
@@ -255,9 +255,10 @@ TEST_F(RunTest, ScanStartNeedsAThousandBytesFree) {
         PrepareRun(g.scan);
         PerFileRun(g.scan);
         const bool overflow = spare < 1000;
-        EXPECT_EQ(g.at(3, 16, 32) == "  Error 7:Memory overflow error.", overflow) << spare;
-        EXPECT_EQ(g.scan.run.errorsSeen, overflow) << spare;
-        EXPECT_EQ(g.hc.con.BeepCount, overflow ? 1 : 0) << spare;
+        // Below the threshold the scan stops before its first line is read; at it the
+        // scan starts (and runs out of memory later, once it declares something).
+        EXPECT_EQ(g.at(3, 16, 32), "  Error 7:Memory overflow error.") << spare;
+        EXPECT_EQ(g.scan.tok.LineBuffer.empty(), overflow) << spare;
         EXPECT_FALSE(g.scan.run.fatalError) << spare;
         EXPECT_EQ(g.scan.memory.Used(), 0u) << "given back at the end of the run";
     }
@@ -271,15 +272,17 @@ TEST_F(RunTest, MemoryRunningOutDuringTheSetUpEndsTheRunToo) {
     EXPECT_FALSE(fs::exists(dir.path("main.LST")));
 }
 
-TEST_F(RunTest, ScanReadsTheFirstLine) {
+TEST_F(RunTest, ScanParsesTheWholeText) {
     dir.write("main.pas", "program first;\r\nbegin end.\r\n");
     PrepareRun(f.scan);
     f.scan.run.inputPath = dir.path("main.pas");
     ASSERT_TRUE(f.scan.run.input.Open(f.scan.run.inputPath));
     ScanFile(f.scan);
     EXPECT_EQ(f.scan.run.sourceLine, "program first;");
-    EXPECT_EQ(f.scan.tok.LineBuffer, "program first;");
+    EXPECT_EQ(f.scan.tok.LineBuffer, "begin end.");
+    EXPECT_EQ(f.scan.tok.TokenKind, Token::Period);
     EXPECT_EQ(f.scan.run.unitState, 0);
+    EXPECT_FALSE(f.scan.run.errorsSeen);
     EXPECT_TRUE(f.scan.run.ScanActive);
 }
 
