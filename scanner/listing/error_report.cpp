@@ -6,6 +6,7 @@
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
 #include "scanner/lexer/source_errors.h"
+#include "scanner/listing/page_writer.h"
 #include "scanner/symbols/reserved_words.h"
 
 namespace kaldo {
@@ -39,8 +40,12 @@ PStr<80> ErrorBody(const Scan& scan, int number, int argument) {
     return out;
 }
 
+// One line of the report, through the paging writer (or the listing's test sink).
 void ListLine(Scan& scan, std::string_view text) {
-    if (scan.listing.lineSink) scan.listing.lineSink(text);
+    if (scan.listing.lineSink)
+        scan.listing.lineSink(text);
+    else
+        WriteListingLine(scan, text);
 }
 
 }  // namespace
@@ -54,7 +59,7 @@ PStr<80> SourceErrorText(const Scan& scan, int number, int argument) {
 
 void ReportSourceError(Scan& scan, int number, int argument) {
     const PStr<80> message = SourceErrorText(scan, number, argument);
-    ShowSetupError(scan, message.view().substr(0, 40));
+    ShowSetupError(scan, message.view());  // the window shows its first 40 characters
     scan.run.errorsSeen = true;
     if (!IsFatalSourceError(number)) return;
 
@@ -67,6 +72,7 @@ void ReportSourceError(Scan& scan, int number, int argument) {
         ListLine(scan, "");
         ListLine(scan, "Location of error occurred at or around:");
         ListLine(scan, "");
+        // The line as read up to the error, not flushed: the prefix columns are not part of it.
         PStr<202> quoted{};
         quoted.append("\"");
         quoted.append(l.ListingLine.view());
@@ -78,6 +84,7 @@ void ReportSourceError(Scan& scan, int number, int argument) {
         caret.append(NumberText(number).view());
         ListLine(scan, caret.view());
     }
+    // The run sequence catches this and runs the end of the run and the exit step.
     throw ScanAbort{};
 }
 

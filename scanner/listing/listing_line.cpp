@@ -14,9 +14,13 @@ void ResetListingLine(Scan& scan) {
     l.LevelLineNumber[1] = 1;
 }
 
-void AppendListing(Scan& scan, std::string_view text) { scan.listing.ListingLine.append(text); }
+void AppendListing(Scan& scan, std::string_view text) {
+    scan.listing.ListingLine.append(text);
+}
 
-void AppendListingChar(Scan& scan, char c) { scan.listing.ListingLine.push_back(c); }
+void AppendListingChar(Scan& scan, char c) {
+    scan.listing.ListingLine.push_back(c);
+}
 
 namespace {
 // Pads an overprint line with spaces up to `column` characters.
@@ -41,25 +45,6 @@ void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {
         }
     }
     l.ListingLine.append(word);
-}
-
-void FlushLine(Scan& scan) {
-    ListingState& l = scan.listing;
-    const bool listed = scan.tok.InMainFile || scan.incl.ListIncludeLines;
-    if (scan.Params.sourceListing != SourceListingMode::Off && listed && l.lineSink) l.lineSink(l.ListingLine.view());
-
-    l.ListingLine.clear();
-    l.EmboldLine1.clear();
-    l.EmboldLine2.clear();
-
-    if (scan.tok.InMainFile) {
-        ++l.MainLineNumber;
-    } else {
-        int depth = std::min<int>(scan.incl.IncludeDepth, MaxIncludeDepth);
-        ++l.IncludeLineNumber[depth];
-    }
-    ++l.LevelLineNumber[std::min<int>(l.LineLexicalLevel, 15)];
-    ++l.ListedLineCount;
 }
 
 }  // namespace kaldo

@@ -37,7 +37,9 @@ struct ListingState {
     bool BlockOpened[DiagramColumns + 2] = {};  // [1..8], 0 and 9 kept clear
     bool BlockClosed[DiagramColumns + 2] = {};
 
-    // Where finished listing lines go until the paging writer takes them; may be empty.
+    // When set, finished source lines go here as they were built (no prefix columns, no
+    // page layout), and so do the lines of a source-error report, instead of the paging
+    // writer: for tests of the token scanner and the parser. Normally empty.
     std::function<void(std::string_view line)> lineSink;
 };
 
@@ -52,7 +54,9 @@ void AppendListingChar(Scan& scan, char c);
 // as the embolding option asks.
 void AppendListedWord(Scan& scan, std::string_view casedWord, bool reserved);
 
-// Writes the finished line, clears it and advances the line counters.
+// The end of a source line: the prefix columns and the active-routine comment, the write
+// through the paging writer (wrapped on the printer), the line counters and the status
+// window's line numbers, and the switch to a pending include file (source_listing.cpp).
 void FlushLine(Scan& scan);
 
 }  // namespace kaldo

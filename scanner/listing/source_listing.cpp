@@ -6,8 +6,7 @@
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
-#include "scanner/lexer/source_errors.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -234,87 +233,62 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
     return prefix;
 }
 
-void FlushLineFull(Scan& scan) {
+namespace {
+
+// Steps 2 to 7 of the flush: prefix, active-routine comment, the write.
+void ListLine(Scan& scan) {
     const ParamBlock& p = scan.Params;
     ListingState& l = scan.listing;
-    if (p.sourceListing != SourceListingMode::Off) {
-        const bool active = p.activeProcedures == OnOff::On;
-        if (active)
-            AppendSpaces(l.ListingLine,
-                         p.activeColumn > l.ListingLine.size() ? p.activeColumn - l.ListingLine.size() : 0);
+    const bool active = p.activeProcedures == OnOff::On;
+    const bool listed = scan.tok.InMainFile || scan.incl.ListIncludeLines;
+    if (l.lineSink) {
+        ListingPrefix(scan);  // keeps the block diagram's state moving
+        if (listed) l.lineSink(l.ListingLine.view());
+        return;
+    }
+    if (active && p.activeColumn > l.ListingLine.size())
+        AppendSpaces(l.ListingLine, p.activeColumn - l.ListingLine.size());
 
-        const PStr<MaxPrefix> prefix = ListingPrefix(scan);
-        if (!prefix.empty()) {
-            ListingText line = MakePStr<MaxListingLine>(prefix.view());
-            line.append(l.ListingLine.view());
-            l.ListingLine = line;
-            if (!l.EmboldLine1.empty() || !l.EmboldLine2.empty()) {
-                for (OverprintText* over : {&l.EmboldLine1, &l.EmboldLine2}) {
-                    OverprintText shifted{};
-                    AppendSpaces(shifted, prefix.size());
-                    shifted.append(over->view());
-                    *over = shifted;
-                }
+    const PStr<MaxPrefix> prefix = ListingPrefix(scan);
+    if (!prefix.empty()) {
+        ListingText line = MakePStr<MaxListingLine>(prefix.view());
+        line.append(l.ListingLine.view());
+        l.ListingLine = line;
+        if (!l.EmboldLine1.empty() || !l.EmboldLine2.empty()) {
+            for (OverprintText* over : {&l.EmboldLine1, &l.EmboldLine2}) {
+                OverprintText shifted{};
+                AppendSpaces(shifted, prefix.size());
+                shifted.append(over->view());
+                *over = shifted;
             }
-        }
-
-        if (active) {
-            const IdentEntry* owner = scan.parse.ScopeOwner[LevelOf(l.LineLexicalLevel)];
-            l.ListingLine.append("{ ");
-            l.ListingLine.append(owner ? owner->name.view() : std::string_view("Unknown"));
-            l.ListingLine.append(" }");
-        }
-
-        const bool listed = scan.tok.InMainFile || scan.incl.ListIncludeLines;
-        if (listed) {
-            const auto width = static_cast<std::size_t>(LineWidth(scan));
-            if (scan.run.outputKind != 2 || l.ListingLine.size() <= width)
-                WriteListingLine(scan, l.ListingLine.view());
-            else
-                WriteWrapped(scan, prefix.size());
         }
     }
 
+    if (active) {
+        const IdentEntry* owner = scan.parse.ScopeOwner[LevelOf(l.LineLexicalLevel)];
+        l.ListingLine.append("{ ");
+        l.ListingLine.append(owner ? owner->name.view() : std::string_view("Unknown"));
+        l.ListingLine.append(" }");
+    }
+
+    if (!listed) return;
+    const auto width = static_cast<std::size_t>(LineWidth(scan));
+    if (scan.run.outputKind != 2 || l.ListingLine.size() <= width)
+        WriteListingLine(scan, l.ListingLine.view());
+    else
+        WriteWrapped(scan, prefix.size());
+}
+
+}  // namespace
+
+void FlushLine(Scan& scan) {
+    ListingState& l = scan.listing;
+    if (scan.Params.sourceListing != SourceListingMode::Off) ListLine(scan);
     l.ListingLine.clear();
     l.EmboldLine1.clear();
     l.EmboldLine2.clear();
     SwitchToPendingInclude(scan);
     AdvanceCounters(scan);
-}
-
-void ReportSourceErrorFull(Scan& scan, int number, int argument) {
-    const PStr<80> message = SourceErrorText(scan, number, argument);
-    ShowSetupError(scan, message.view());
-    scan.run.errorsSeen = true;
-    if (!IsFatalSourceError(number)) return;
-
-    ListingState& l = scan.listing;
-    l.EmboldLine1.clear();
-    l.EmboldLine2.clear();
-    constexpr std::string_view Lead = "  Error ";
-    std::string_view body = message.view();
-    if (body.substr(0, Lead.size()) == Lead) body.remove_prefix(Lead.size());
-    PStr<4> numberText{};
-    AppendNumber(numberText, number, 1);
-
-    WriteListingLine(scan, "Error in source:");
-    WriteListingLine(scan, body);
-    if (number != Err::UserAbort) {
-        WriteListingLine(scan, "");
-        WriteListingLine(scan, "Location of error occurred at or around:");
-        WriteListingLine(scan, "");
-        ListingText quoted{};
-        quoted.push_back('"');
-        quoted.append(l.ListingLine.view());
-        quoted.push_back('"');
-        WriteListingLine(scan, quoted.view());
-        ListingText caret{};
-        AppendSpaces(caret, std::min<std::size_t>(l.ListingLine.size(), 128));
-        caret.push_back('^');
-        caret.append(numberText.view());
-        WriteListingLine(scan, caret.view());
-    }
-    throw ScanAbort{};
 }
 
 }  // namespace kaldo

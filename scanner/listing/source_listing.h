@@ -35,13 +35,6 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan);
 // diagram included, so this is called once per line).
 PStr<MaxPrefix> ListingPrefix(Scan& scan);
 
-// The end of a source line: the prefix and the active-routine comment, the write through
-// the paging writer (wrapped on the printer), the line counters and status-window line
-// numbers, and the switch to a pending include file.
-void FlushLineFull(Scan& scan);
-
-// A source error: the status message; for a fatal one the error and its location in the
-// listing, then the scan ends (ScanAbort). Errors 26 to 29 return.
-void ReportSourceErrorFull(Scan& scan, int number, int argument = 0);
+// FlushLine (listing_line.h), the end of a source line, is defined with these.
 
 }  // namespace kaldo
