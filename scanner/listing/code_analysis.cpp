@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/dos_spooler.h"
-#include "scanner/control/run.h"
 #include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/page_writer.h"
-#include "scanner/listing/printer.h"
 
 namespace kaldo {
 
@@ -47,69 +43,6 @@ constexpr std::array<std::string_view, 6> StatementLabels = {
     "     WHILE Statements:   ", "     REPEAT Statements:  ", "     GOTO Statements:    ",
 };
 static_assert(StatementLabels[0].size() == 25 && StatementLabels[5].size() == 25);
-
-constexpr std::string_view ReferencePrompt = "Do you want a reference listing? <Y,N>: ";
-constexpr std::string_view PromptBlank = "                                         ";  // 41 spaces
-static_assert(PromptBlank.size() == 41);
-
-// The question after source errors; only Y and N (either case) answer it.
-bool WantReferenceListing(Scan& scan) {
-    StatusText(scan, 3, QuestionRow, ReferencePrompt);
-    int key = 0;
-    do {
-        key = ReadKey(scan.con);
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    } while (key != 'Y' && key != 'N');
-    StatusText(scan, 3, QuestionRow, PromptBlank);
-    return key == 'Y';
-}
-
-void WriteGlobalSection(Scan& scan) {
-    scan.page.XrefActive = true;
-    scan.page.PageNumber = 1;
-    WriteCrossReference(scan, 1);
-}
-
-// The listing and its reports, unless the run was cancelled or never reached the scan.
-void FinishListing(Scan& scan) {
-    RunState& run = scan.run;
-    const ParamBlock& p = scan.Params;
-    const bool xref = p.crossReference != CrossRefMode::Off;
-    if (run.runCancelled || !run.outputOpen || !(run.ScanActive || run.outputKind == 0)) return;
-    if (scan.page.XrefActive) {
-        // The run ended inside a cross-reference section: the global one still follows.
-        if (xref) WriteGlobalSection(scan);
-        return;
-    }
-    if (p.printSpooler == OnOff::Off || xref) FinishSourcePage(scan);
-    if (!xref) return;
-    if (run.errorsSeen && !WantReferenceListing(scan)) return;
-    WriteGlobalSection(scan);
-}
-
-// Closes the listing; false when that failed. On the printer the end sequence goes first.
-bool CloseOutput(Scan& scan) {
-    RunState& run = scan.run;
-    bool failed = false;
-    if (run.outputKind == 2 && !run.runCancelled) {
-        try {
-            SendPrinterSequence(scan, scan.Params.printerEndSequence.view());
-        } catch (const ScanAbort&) {
-            // The printer was given up or failed: the writer has closed it already.
-        }
-    }
-    if (run.output != nullptr) {
-        if (run.outputBorrowed) {
-            failed = std::fflush(run.output) != 0 || std::ferror(run.output) != 0;
-        } else {
-            failed = std::ferror(run.output) != 0;
-            failed = std::fclose(run.output) != 0 || failed;
-        }
-    }
-    run.output = nullptr;
-    run.outputOpen = false;
-    return !failed;
-}
 
 }  // namespace
 
@@ -176,41 +109,6 @@ void WriteCodeAnalysis(Scan& scan) {
     }
 
     if (p.printSpooler == OnOff::Off) FinishXrefPage(scan);
-}
-
-void EndRunFull(Scan& scan) {
-    RunState& run = scan.run;
-    const ParamBlock& p = scan.Params;
-    scan.listing.EmboldLine1.clear();
-    scan.listing.EmboldLine2.clear();
-    try {
-        FinishListing(scan);
-    } catch (const ScanAbort&) {
-        // A write failed while the reports were written: the writer reported it and
-        // cancelled the run; what is left is closing.
-    }
-    // A listing whose writing failed was closed by the writer; its count is still shown.
-    const bool showCount = (run.outputOpen || scan.page.outputFailed) && p.crossReference != CrossRefMode::Off;
-    if (run.outputOpen) {
-        // Only a listing file of our own goes to the spooler: a printer listing or one
-        // written to a borrowed stream has no file by the output name.
-        const bool ownFile = run.outputKind == 0 && !run.outputBorrowed && run.output != nullptr;
-        if (!CloseOutput(scan)) {
-            ShowSetupError(scan, "Error in closing output file.");
-        } else if (ownFile && p.printSpooler == OnOff::On && PrintSpoolerInstalled()) {
-            std::string error;
-            if (!SubmitToSpooler(run.outputPath, error)) ReportDetail(scan, run.outputPath + ": " + error);
-        }
-    }
-    if (showCount) {
-        PStr<60> text{};
-        text.append("Identifiers cross referenced: ");
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(scan.xref.XrefCount));
-        text.append(buf);
-        StatusText(scan, 3, QuestionRow, text.view());
-    }
-    run.input.Close();
 }
 
 }  // namespace kaldo

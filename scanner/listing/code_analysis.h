@@ -17,10 +17,4 @@ PStr<16> CommentPercentageText(std::uint32_t commentChars, std::uint32_t program
 
 void WriteCodeAnalysis(Scan& scan);
 
-// The end of the run: the last source page, the reference-listing question after source
-// errors, the global cross-reference with its reports, the printer's end sequence, the
-// closing of the output (and its hand-over to the print spooler) and of the input, and
-// the count of identifiers cross-referenced.
-void EndRunFull(Scan& scan);
-
 }  // namespace kaldo

@@ -5,8 +5,13 @@
 
 namespace kaldo {
 
-// Finishes the run: closes the listing output when it is open (a borrowed stream is
-// only flushed; a failure shows "Error in closing output file.") and the input file.
+// The end of the run, whether the scan finished, a fatal source error stopped it or the
+// user aborted: the last source page, the question "Do you want a reference listing?"
+// after source errors, the global cross-reference with the reports after it, the
+// printer's end sequence, the closing of the output (a borrowed stream is only flushed;
+// a failure shows "Error in closing output file."), the hand-over of a listing file to
+// the print spooler, "Identifiers cross referenced: " with the count, and the closing of
+// the input. A cancelled run only closes.
 void EndRun(Scan& scan);
 
 // The exit screen: "Hit any key to exit . . . " at row 17 of the status window and a key

@@ -17,6 +17,7 @@
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/end_of_run.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"

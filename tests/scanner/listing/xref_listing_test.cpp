@@ -21,7 +21,7 @@ TEST_P(DemoAtDetail, MatchesHandWorkedListing) {
     XrefScan x;
     x.scan.Params.detailLevel = static_cast<std::uint8_t>(GetParam().detail);
     ASSERT_EQ(x.ParseFixture("DEMO.PAS"), 0);
-    EndRunFull(x.scan);
+    EndRun(x.scan);
     ExpectMatchesGolden(x.Listing(), std::string("tests/scanner/listing/xref_golden/") + GetParam().golden);
     EXPECT_EQ(x.scan.xref.XrefCount, 10u);
     EXPECT_TRUE(x.Saw("Identifiers cross referenced: 10"));
