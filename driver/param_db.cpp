@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "console/dos_spooler.h"
+#include "driver/driver_state.h"
 
 namespace kaldo {
 
@@ -240,6 +244,265 @@ bool CloseDatabase(ParamDatabase& db) {
     int r = ::close(db.fd);
     db.fd = -1;
     return r == 0;
+}
+
+// --- The driver's operations on the database -----------------------------------------
+
+namespace {
+
+constexpr char ArrowUp = 24, ArrowDown = 25, ArrowRight = 26;
+constexpr std::string_view StartIndent = "                ";  // 16 spaces
+
+void WriteStartLine(DriverState& st, std::string_view text) { WriteLn(st.con, text); }
+
+std::string Quoted(const DatabaseKey& key) { return "\"" + key.str() + "\""; }
+
+int HighestNumber(const ParamDatabase& db, bool writing) {
+    if (writing && db.recordCount < MaxAppendedRecords) return db.recordCount;
+    return db.recordCount - 1;
+}
+
+// The legend window's lines, one line end between them (the last row must not scroll).
+void WriteLegend(DriverState& st, bool writing, int lowest, int highest) {
+    std::string lines[8];
+    std::size_t count = 0;
+    lines[count++] = std::string("       ") + ArrowUp + "    : Cursor Movement";
+    lines[count++] = std::string("       ") + ArrowDown + "    : Cursor Movement";
+    lines[count++] = "     <" + std::to_string(lowest) + "-" + std::to_string(highest) + ">  : Key Number";
+    if (writing) {
+        lines[count++] = "     <A-Z>  : New Key Name";
+        lines[count++] = std::string("       ") + ArrowRight + "    : Edit Key Name";
+        lines[count++] = "     <Ret>  : Write Selection";
+        lines[count++] = "     <Del>  : Delete Selection";
+    } else {
+        lines[count++] = "     <Ret>  : Read Selection";
+    }
+    lines[count++] = "     <Esc>  : Escape/Do Nothing";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) WriteText(st.con, "\r\n");
+        WriteText(st.con, lines[i]);
+    }
+}
+
+void ListNumbers(DriverState& st, int lowest, int highest) {
+    SelectColours(st, ColourPair::Window);
+    for (int n = lowest; n <= highest; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%2d: ", n);
+        WriteAt(st.con, 9, n + 1, number);
+        WriteText(st.con, st.db.keys[n].view());
+    }
+}
+
+// The key of slot n at its place: reversed when selected (">" for an empty slot),
+// in the window colours otherwise (a space for an empty slot).
+void ShowSlot(DriverState& st, int n, bool selected) {
+    SelectColours(st, selected ? ColourPair::WindowReversed : ColourPair::Window);
+    const DatabaseKey& key = st.db.keys[n];
+    WriteAt(st.con, 13, n + 1, key.empty() ? (selected ? ">" : " ") : key.view());
+}
+
+void OpenFramed(DriverState& st, int left, int top, int right, int bottom, std::string_view title) {
+    const ParamBlock& p = st.params;
+    OpenWindow(st.con, left, top, right, bottom, 1, p.frameForeground, p.frameBackground, title, p.titleForeground,
+               p.textForeground, p.textBackground);
+}
+
+void RecomputeEffectiveSpooler(DriverState& st) {
+    st.effectiveSpooler = PrintSpoolerInstalled() ? st.params.printSpooler : OnOff::Off;
+}
+
+}  // namespace
+
+DbOpenResult OpenDatabase(DriverState& st, const std::string& path) {
+    ParamDatabase& db = st.db;
+    std::string error;
+    if (!OpenDatabaseFile(db, path, error)) return DbOpenResult::NotFound;
+    switch (LoadDatabaseKeys(db, error)) {
+    case DbLoad::Ok:
+        break;
+    case DbLoad::ReadError:
+        WriteStartLine(st, "Error in reading KALDO.DB file.");
+        Beep(st.con);
+        return DbOpenResult::Fatal;
+    case DbLoad::Damaged:
+        // Never rebuilt unasked: the user decides what becomes of a damaged file.
+        WriteStartLine(st, "Error in reading KALDO.DB file.");
+        WriteStartLine(st, error);
+        WriteStartLine(st, "Repair or remove it, then run SEEDPARM to build a new one.");
+        Beep(st.con);
+        return DbOpenResult::Fatal;
+    }
+    int chosen = FindDatabaseKey(db, st.soughtKey);
+    if (chosen < 0) {
+        WriteStartLine(st, std::string(StartIndent) + "Unable to find key: " + Quoted(st.soughtKey));
+        Beep(st.con);
+        chosen = 0;
+    }
+    WriteStartLine(st, std::string(StartIndent) + "Loading data base record with key: " + Quoted(st.soughtKey));
+    Delay(st.con, 4000);
+    if (!ReadDatabaseRecord(db, static_cast<std::size_t>(chosen), st.params)) {
+        WriteStartLine(st, "Error in reading KALDO.DB file.");
+        Beep(st.con);
+        return DbOpenResult::Fatal;
+    }
+    db.currentRecord = static_cast<std::uint8_t>(chosen);
+    return DbOpenResult::Ok;
+}
+
+std::uint8_t SelectDatabaseKey(DriverState& st, bool writing) {
+    ParamDatabase& db = st.db;
+    Console& con = st.con;
+    const int lowest = 0;
+    int highest = HighestNumber(db, writing);
+
+    if (writing) OpenFramed(st, 40, 7, 77, 16, " Database Key Options ");
+    else OpenFramed(st, 40, 8, 77, 14, " Database Key Options ");
+    WriteLegend(st, writing, lowest, highest);
+    OpenFramed(st, 6, 4, 38, 19, writing ? " Writing Database Selector " : " Reading Database Selector ");
+    const int restX = WhereX(con), restY = WhereY(con);
+
+    if (!writing && st.parametersModified) {
+        SelectColours(st, ColourPair::Window);
+        WriteAt(con, 1, 13, "WARNING: Parameters not saved.");
+        Beep(con);
+    }
+    ListNumbers(st, lowest, highest);
+
+    int selection = db.currentRecord;
+    bool emptyMessageShown = false;
+    std::uint8_t result = NoSelection;
+    for (bool done = false; !done;) {
+        ShowSlot(st, selection, true);
+        GotoXY(con, restX, restY);
+        int key = ReadDriverKey(st);
+        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        if (emptyMessageShown) {
+            SelectColours(st, ColourPair::Window);
+            WriteAt(con, 9, 12, "                ");
+            emptyMessageShown = false;
+        }
+        DatabaseKey& slot = db.keys[selection];
+        const bool editable = writing && selection != 0;
+        if (key == Extended(Key::Up) || key == Extended(Key::Down)) {
+            ShowSlot(st, selection, false);
+            if (key == Extended(Key::Up)) selection = selection == lowest ? highest : selection - 1;
+            else selection = selection == highest ? lowest : selection + 1;
+        } else if (key >= '0' && key <= '9') {
+            ShowSlot(st, selection, false);
+            if (key - '0' >= lowest && key - '0' <= highest) selection = key - '0';
+            else Beep(con);
+        } else if (editable && ((key == Extended(Key::Right) && !slot.empty()) || (key >= 'A' && key <= 'Z'))) {
+            const int first = key == Extended(Key::Right) ? static_cast<unsigned char>(slot[0]) : key;
+            SelectColours(st, ColourPair::Window);
+            WriteAt(con, 1, 12, "Editing entry. <Return> exits.");
+            GotoXY(con, 13, selection + 1);
+            EditTextField(st, first, slot, 8, false, false);
+            SelectColours(st, ColourPair::Window);
+            WriteAt(con, 1, 12, std::string(30, ' '));
+        } else if (editable && !slot.empty() && key == Extended(Key::Del)) {
+            SelectColours(st, ColourPair::Window);
+            WriteAt(con, 1, 12, " Delete this entry? <y,N>: ");
+            const int answer = ReadDriverKey(st);
+            if (answer == 'Y' || answer == 'y') {
+                db.deleteFlag = true;
+                for (int k = selection; k + 1 < db.recordCount; ++k) {
+                    db.keys[k] = db.keys[k + 1];
+                    db.origin[k] = db.origin[k + 1];
+                }
+                db.keys[db.recordCount - 1].clear();
+                --db.recordCount;
+                --highest;
+                SelectColours(st, ColourPair::Window);
+                ClrScr(con);
+                ListNumbers(st, lowest, highest);
+            } else {
+                WriteAt(con, 1, 12, std::string(26, ' '));
+            }
+        } else if (key == Key::Enter) {
+            if (slot.empty()) {
+                SelectColours(st, ColourPair::Window);
+                WriteAt(con, 9, 12, "Empty key entry.");
+                Beep(con);
+                emptyMessageShown = true;
+            } else {
+                result = static_cast<std::uint8_t>(selection);
+                done = true;
+            }
+        } else if (key == Key::Esc) {
+            done = true;
+        } else {
+            Beep(con);
+        }
+        st.soughtKey = db.keys[selection];
+    }
+    if (result != NoSelection) {
+        db.currentRecord = result;
+        st.soughtKey = db.keys[result];
+        st.params.recordKey = st.soughtKey;
+    }
+    CloseWindow(con);
+    CloseWindow(con);
+    return result;
+}
+
+void ReadCombination(DriverState& st) {
+    ParamDatabase& db = st.db;
+    const std::uint8_t n = SelectDatabaseKey(st, false);
+    if (n == NoSelection) return;
+    if (db.fd < 0 || n >= db.fileRecords) {
+        ReportError(st, "Seek error on KALDO.DB.");
+        return;
+    }
+    const bool ok = ReadDatabaseRecord(db, n, st.params);
+    st.parametersModified = false;
+    if (!ok) {
+        ReportError(st, "Error in reading parameters.");
+        return;
+    }
+    db.currentRecord = n;
+    st.soughtKey = st.params.recordKey;
+    db.keys[n] = st.params.recordKey;
+
+    const ParamBlock& p = st.params;
+    if (st.colourDisplay) {
+        // The border has no counterpart on a terminal; the whole page takes the main colours.
+        const auto attr = static_cast<std::uint8_t>(((p.mainBackground & 0x07) << 4) | (p.mainForeground & 0x0F));
+        for (auto& row : st.con.Video.cells)
+            for (Cell& c : row) c.attr = attr;
+        MarkChanged(st.con);
+    }
+    st.con.cgaSnow = p.cgaSnow == CgaSnowMode::Yes;
+    RecomputeEffectiveSpooler(st);
+    ShowAllFields(st);
+    st.currentField = 0;
+    HighlightField(st, 0);
+}
+
+void SaveCombination(DriverState& st) {
+    ParamDatabase& db = st.db;
+    db.deleteFlag = false;
+    const std::uint8_t n = SelectDatabaseKey(st, true);
+    if (db.deleteFlag) {
+        std::string error;
+        if (!RewriteDatabase(db, error)) {
+            // The file still holds every record: the key table goes back to it, and a
+            // record number chosen after the deletion would name the wrong record.
+            ReloadDatabaseKeys(db);
+            ReportError(st, "Error in rewriting KALDO.DB file.");
+            return;
+        }
+    }
+    if (n == NoSelection) return;
+    if (db.fd < 0 || n > db.fileRecords) {
+        ReportError(st, "Seek error on KALDO.DB.");
+        return;
+    }
+    if (PrintSpoolerInstalled() && st.effectiveSpooler == OnOff::On) st.params.printSpooler = OnOff::On;
+    const bool ok = WriteDatabaseRecord(db, n, st.params);
+    st.parametersModified = false;
+    if (!ok) ReportError(st, "Error in saving parameters.");
+    else if (n == db.recordCount && db.recordCount < MaxAppendedRecords) ++db.recordCount;
 }
 
 }  // namespace kaldo
