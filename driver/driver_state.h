@@ -106,15 +106,23 @@ void ShowField(DriverState& st, int n);       // field n's value in the main col
 void HighlightField(DriverState& st, int n);  // in the main reversed colours, then the legend
 void ShowAllFields(DriverState& st);
 
-// What a key's action leaves for the loop to do.
+// What a key's action leaves for the loop to do: the actions change the state, the loop
+// draws the outcome.
 enum ActionFlags : std::uint8_t {
     ActionNone = 0,
-    ActionHighlight = 1,  // highlight the current field again
-    ActionQuit = 2,       // leave the key loop: the program ends
+    ActionMove = 1,       // show the current field plainly, make moveTo current, highlight it
+    ActionHighlight = 2,  // highlight the current field again
+    ActionQuit = 4,       // leave the key loop: the program ends
+};
+struct KeyOutcome {
+    std::uint8_t flags = ActionNone;
+    std::uint8_t moveTo = 0;
 };
 
 // Handles one key (as ReadDriverKey gives it) on the main form.
-std::uint8_t HandleMainKey(DriverState& st, int key);
+KeyOutcome HandleMainKey(DriverState& st, int key);
+// Draws what an action left to do; false when the loop is to end.
+bool ApplyOutcome(DriverState& st, KeyOutcome outcome);
 // Reads and handles keys until the exit sequence ends the program.
 void RunKeyLoop(DriverState& st);
 // Esc on the main form: true when the program is to end.
@@ -124,10 +132,15 @@ bool ExitSequence(DriverState& st);
 
 // Start-up up to the drawn main form; false when the driver ends after a message.
 bool StartDriver(DriverState& st);
+// effectiveSpooler := printSpooler when a print spooler is installed, else Off.
+void UpdateEffectiveSpooler(DriverState& st);
 // After the key loop: restores the screen and writes the closing lines.
 void EndDriver(DriverState& st);
 // The whole run on an open console; the process's exit code.
 int RunDriver(DriverState& st);
+// The lines the driver left on the screen below its logo (its last messages, or the
+// closing lines), for the shell once the terminal is handed back.
+std::string LastMessages(const Console& con);
 
 // --- Scanner launch (launch.cpp) ---------------------------------------------------------
 
