@@ -119,7 +119,7 @@ TEST(DatabaseFile, DamagedFileIsRefusedAndLeftAlone) {
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(db.recordCount, 0);
         CloseDatabase(db);
-        EXPECT_EQ(f.Contents(), c.bytes) << c.what;
+        EXPECT_SAME_DATABASE(f.Contents(), c.bytes);
     }
 }
 
@@ -134,11 +134,11 @@ TEST(DatabaseFile, WritesReplaceAndAppendWholeRecords) {
     ASSERT_TRUE(WriteDatabaseRecord(db, 0, system));
     EXPECT_EQ(db.fileRecords, 2u);
     EXPECT_FALSE(WriteDatabaseRecord(db, 3, wide)) << "a record beyond the end would leave a hole";
-    EXPECT_EQ(f.Contents(), Bytes({system, wide}));
+    EXPECT_SAME_DATABASE(f.Contents(), Bytes({system, wide}));
 
     ParamBlock back{};
     ASSERT_TRUE(ReadDatabaseRecord(db, 1, back));
-    EXPECT_EQ(Bytes({back}), Bytes({wide}));
+    EXPECT_SAME_DATABASE(Bytes({back}), Bytes({wide}));
     EXPECT_FALSE(ReadDatabaseRecord(db, 2, back));
 }
 
@@ -153,7 +153,7 @@ TEST(DatabaseFile, FailedAppendIsCutOffAgain) {
         EXPECT_FALSE(WriteDatabaseRecord(db, 1, KeyedRecord("WIDE", 2)));
     }
     EXPECT_EQ(db.fileRecords, 1u);
-    EXPECT_EQ(f.Contents(), before);
+    EXPECT_SAME_DATABASE(f.Contents(), before);
 }
 
 TEST(DatabaseRewrite, KeepsTheRemainingRecordsInOrder) {
@@ -180,7 +180,7 @@ TEST(DatabaseRewrite, KeepsTheRemainingRecordsInOrder) {
         for (std::size_t slot : c.deletions) DeleteSlot(db, slot);
         std::string error;
         ASSERT_TRUE(RewriteDatabase(db, error)) << c.what << ": " << error;
-        EXPECT_EQ(f.Contents(), Bytes(c.after)) << c.what;
+        EXPECT_SAME_DATABASE(f.Contents(), Bytes(c.after));
         EXPECT_FALSE(std::filesystem::exists(f.TempPath())) << c.what;
         struct stat st {};
         ::stat(f.Path().c_str(), &st);
@@ -188,7 +188,7 @@ TEST(DatabaseRewrite, KeepsTheRemainingRecordsInOrder) {
         EXPECT_EQ(db.fileRecords, c.after.size());
         // The reopened file is the new one: writing record 0 lands in it.
         ASSERT_TRUE(WriteDatabaseRecord(db, 0, r0));
-        EXPECT_EQ(f.Contents(), Bytes(c.after));
+        EXPECT_SAME_DATABASE(f.Contents(), Bytes(c.after));
     }
 }
 
@@ -202,7 +202,7 @@ TEST(DatabaseRewrite, RenamedEntryIsNotLostWhenAnotherIsDeleted) {
     DeleteSlot(db, 1);
     std::string error;
     ASSERT_TRUE(RewriteDatabase(db, error)) << error;
-    EXPECT_EQ(f.Contents(), Bytes({r0, r2}));
+    EXPECT_SAME_DATABASE(f.Contents(), Bytes({r0, r2}));
 }
 
 TEST(DatabaseRewrite, InterruptionLeavesTheOldOrTheNewDatabaseWhole) {
@@ -227,7 +227,7 @@ TEST(DatabaseRewrite, InterruptionLeavesTheOldOrTheNewDatabaseWhole) {
             std::string error;
             RewriteDatabase(db, error);
         }
-        EXPECT_EQ(f.Contents(), Bytes(c.database));
+        EXPECT_SAME_DATABASE(f.Contents(), Bytes(c.database));
         EXPECT_EQ(std::filesystem::exists(f.TempPath()), c.tempLeft);
         if (c.tempLeft) {
             EXPECT_EQ(ScratchDatabase::ReadAll(f.TempPath()), Bytes({r0, r2}));
@@ -241,7 +241,7 @@ TEST(DatabaseRewrite, InterruptionLeavesTheOldOrTheNewDatabaseWhole) {
         DeleteSlot(db, 1);
         std::string error;
         ASSERT_TRUE(RewriteDatabase(db, error)) << error;
-        EXPECT_EQ(f.Contents(), Bytes(c.afterNextDeletion));
+        EXPECT_SAME_DATABASE(f.Contents(), Bytes(c.afterNextDeletion));
         EXPECT_FALSE(std::filesystem::exists(f.TempPath()));
     }
 }
@@ -259,7 +259,7 @@ TEST(DatabaseRewrite, PlantedRewriteFileIsNeverWrittenThrough) {
     std::string error;
     ASSERT_TRUE(RewriteDatabase(db, error)) << error;
     EXPECT_EQ(ScratchDatabase::ReadAll(victim), "keep me");
-    EXPECT_EQ(f.Contents(), Bytes({r0}));
+    EXPECT_SAME_DATABASE(f.Contents(), Bytes({r0}));
 }
 
 TEST(DatabaseRewrite, WriteErrorLeavesTheDatabaseAndRemovesTheRewriteFile) {
@@ -276,7 +276,7 @@ TEST(DatabaseRewrite, WriteErrorLeavesTheDatabaseAndRemovesTheRewriteFile) {
         EXPECT_FALSE(RewriteDatabase(db, error));
     }
     EXPECT_NE(error.find("KALDO.$$$"), std::string::npos) << error;
-    EXPECT_EQ(f.Contents(), before);
+    EXPECT_SAME_DATABASE(f.Contents(), before);
     EXPECT_FALSE(std::filesystem::exists(f.TempPath()));
     ReloadDatabaseKeys(db);
     EXPECT_EQ(db.recordCount, 3);
