@@ -308,10 +308,6 @@ void OpenFramed(DriverState& st, int left, int top, int right, int bottom, std::
                p.textForeground, p.textBackground);
 }
 
-void RecomputeEffectiveSpooler(DriverState& st) {
-    st.effectiveSpooler = PrintSpoolerInstalled() ? st.params.printSpooler : OnOff::Off;
-}
-
 }  // namespace
 
 DbOpenResult OpenDatabase(DriverState& st, const std::string& path) {
@@ -473,7 +469,7 @@ void ReadCombination(DriverState& st) {
         MarkChanged(st.con);
     }
     st.con.cgaSnow = p.cgaSnow == CgaSnowMode::Yes;
-    RecomputeEffectiveSpooler(st);
+    UpdateEffectiveSpooler(st);
     ShowAllFields(st);
     st.currentField = 0;
     HighlightField(st, 0);
