@@ -1,21 +1,317 @@
 #include "scanner/lexer/include_files.h"
 
+#include <cstdio>
+#include <ios>
+
+#include "console/dos_time.h"
+#include "scanner/control/find_file.h"
 #include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
+#include "scanner/listing/error_report.h"
+#include "scanner/listing/listing_line.h"
 
 namespace kaldo {
 
-void SetUpInclude(Scan&) {
-    // Include files are not read yet: the directive stays an ordinary comment.
+namespace {
+
+constexpr int ErrIncludeOpen = 23, ErrIncludeRead = 24, ErrIncludeDepth = 25;
+
+// The include line of the status window: the running line number and the name.
+constexpr int IncludeRow = 6, IncludeNumberCol = 4, IncludeNameCol = 18, MainRow = 5;
+constexpr std::size_t IncludeNameWidth = 50;
+constexpr std::size_t FileNumberWidth = 4;
+// A name in a directive longer than any path is cut here.
+constexpr std::size_t MaxDirectiveName = 255;
+
+constexpr std::string_view ListPrompt = "Include this file in the source? <Y,N>: ";
+constexpr std::string_view XrefPrompt = "Include this file for XREF? <Y,N>: ";
+constexpr std::string_view XrefFilePrompt = "Include this file for XREF? <Y,N,F>: ";
+constexpr std::string_view KeyWaitText = "Hit any key to continue . . . ";
+static_assert(ListPrompt.size() == 40 && XrefFilePrompt.size() == 37);
+
+constexpr std::string_view Spaces = "                                                                ";
+static_assert(Spaces.size() >= IncludeNameWidth);
+
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The name padded with spaces (or cut) to the include line's 50 columns.
+PStr<IncludeNameWidth> Padded(std::string_view name) {
+    PStr<IncludeNameWidth> out{};
+    out.assign(name.substr(0, IncludeNameWidth));
+    out.append(Spaces.substr(0, IncludeNameWidth - out.size()));
+    return out;
+}
+
+// The directive's name blinking while the file is set up.
+void ShowNameBlinking(Scan& scan, std::string_view name) {
+    TextColor(scan.con, (static_cast<int>(scan.Params.textForeground) & 15) + 16);
+    TextBackground(scan.con, scan.Params.textBackground);
+    WriteAt(scan.con, IncludeNameCol, IncludeRow, Padded(name).view());
+    UseTextColours(scan);
+}
+
+// A file's name on the include line (an empty name blanks it).
+void ShowName(Scan& scan, std::string_view name) {
+    StatusText(scan, IncludeNameCol, IncludeRow, Spaces.substr(0, IncludeNameWidth));
+    if (!name.empty()) StatusField(scan, IncludeNameCol, IncludeRow, "Inc =", name, IncludeNameWidth);
+}
+
+void ShowLineNumber(Scan& scan, int row, unsigned number) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%4u", number);
+    StatusText(scan, IncludeNumberCol, row, std::string_view(text, static_cast<std::size_t>(n)), StatusKind::Progress);
+}
+
+// Reads one key, skipping extended keys; an answer in `answers` (either case) ends the wait.
+char ReadAnswer(Scan& scan, std::string_view answers) {
+    for (;;) {
+        const int key = ReadKey(scan.con);
+        if (key == 0) {  // an extended key: its scan code follows
+            ReadKey(scan.con);
+            continue;
+        }
+        const char c = Upper(static_cast<char>(key));
+        if (answers.find(c) != std::string_view::npos) return c;
+    }
+}
+
+char Ask(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
+    StatusText(scan, 3, QuestionRow, question);
+    const char answer = ReadAnswer(scan, answers);
+    StatusText(scan, 3, QuestionRow, Spaces.substr(0, blank));
+    return answer;
+}
+
+// ".PAS" unless the name has an extension: a "." from its second character on that does
+// not follow another "." ("..\INC" gets one, "A.INC" keeps its own).
+void AddDefaultExtension(std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || name[dot - 1] == '.') name += ".PAS";
+}
+
+// The end of the include file at the current depth: reading goes on in the including
+// text, whose line holding the directive is counted now. True when that is the main file.
+bool EndIncludeFile(Scan& scan) {
+    IncludeState& in = scan.incl;
+    ListingState& l = scan.listing;
+    const int depth = in.IncludeDepth;
+    if (in.files[depth]) in.files[depth]->Close();
+    StatusText(scan, IncludeNumberCol, IncludeRow, Spaces.substr(0, FileNumberWidth));
+    ShowName(scan, {});
+    in.IncludeDepth = static_cast<std::uint8_t>(depth - 1);
+    // The including text goes on with its own decisions.
+    in.ListIncludeLines = in.outerList[depth];
+    in.XrefIncludeText = in.outerXref[depth];
+    if (in.IncludeDepth > 0) {
+        ShowLineNumber(scan, IncludeRow, ++l.IncludeLineNumber[in.IncludeDepth]);
+        ShowName(scan, in.IncludeNames[in.IncludeDepth]);
+        return false;
+    }
+    ShowLineNumber(scan, MainRow, ++l.MainLineNumber);
+    scan.tok.InMainFile = true;
+    scan.Params.includeFile.clear();
+    in.ListIncludeLines = true;
+    in.XrefIncludeText = true;
+    return true;
+}
+
+// Back in the main file: its next line (the one after the directive's) is taken up.
+void ResumeMainFile(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
+    BeginSourceLine(scan, true);
+}
+
+// The next line of the current include file, ending used-up files on the way. False when
+// reading is back in the main file.
+bool NextIncludeLine(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    IncludeState& in = scan.incl;
+    for (;;) {
+        if (in.files[in.IncludeDepth]->ReadLine(t.LineBuffer)) {
+            BeginSourceLine(scan, true);
+            return true;
+        }
+        if (EndIncludeFile(scan)) {
+            ResumeMainFile(scan);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void UseIncludeXref(Scan& scan, std::string_view name) {
+    IncludeState& in = scan.incl;
+    in.pendingXref = false;
+    // The name without its extension (a "." in a directory name stays).
+    const std::size_t start = name.find_last_of("\\/:");
+    const std::size_t dot = name.find('.', start == std::string_view::npos ? 0 : start + 1);
+    const std::string_view base = name.substr(0, dot);
+    const FoundFile found = FindFile(scan.Params, base, scan.Params.includeXrefExt.view(), false);
+    if (found.found()) {
+        // The include XREF file's identifiers are entered here once its reader exists
+        // (LoadIncludeXref, with the unit XREF reader); until then it contributes none.
+        return;
+    }
+    StatusText(scan, 3, KeyWaitRow, KeyWaitText);
+    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
+    StatusText(scan, 3, KeyWaitRow, Spaces.substr(0, 29));
+}
+
+void SetUpInclude(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    TokenScanner& t = scan.tok;
+    IncludeState& in = scan.incl;
+    // 1. Include files neither listed nor cross-referenced: an ordinary comment.
+    if (p.sourceIncludeFiles == YesNoOpt::No && p.xrefIncludeFiles == YesNoOpt::No) return;
+
+    // 2. The name, in upper case, up to a space, "*" or "}".
+    GetChar(scan);  // past the "I"
+    while (t.CurChar == ' ') GetChar(scan);
+    std::string name;
+    while (!t.AtEndOfText && t.CurChar != ' ' && t.CurChar != '*' && t.CurChar != '}') {
+        if (name.size() < MaxDirectiveName) name.push_back(Upper(t.CurChar));
+        GetChar(scan);
+    }
+    // 3. Nothing to read the file for.
+    const bool listing = p.sourceIncludeFiles != YesNoOpt::No && p.sourceListing != SourceListingMode::Off;
+    const bool xref = p.xrefIncludeFiles != YesNoOpt::No && p.crossReference != CrossRefMode::Off;
+    if (name.empty() || (!listing && !xref)) return;
+
+    // 4, 5.
+    AddDefaultExtension(name);
+    scan.Params.includeFile.assign(name);
+    ShowNameBlinking(scan, name);
+    // 6. Eight files are open at most.
+    if (in.IncludeDepth >= IncludeSlots) ReportSourceError(scan, ErrIncludeDepth);
+
+    // 7. Whether its lines are listed.
+    bool list = in.ListIncludeLines;
+    if (p.sourceListing == SourceListingMode::Off) {
+        list = false;
+    } else {
+        switch (p.sourceIncludeFiles) {
+            case YesNoOpt::Yes: list = true; break;
+            case YesNoOpt::No: list = false; break;
+            case YesNoOpt::Opt: list = Ask(scan, ListPrompt, "YN", ListPrompt.size()) == 'Y'; break;
+            default: break;  // a file label: unchanged
+        }
+    }
+    in.pendingList = list;
+    // 8. Whether its identifiers are cross-referenced, or taken from its XREF file.
+    in.pendingXref = true;
+    if (p.crossReference == CrossRefMode::Off) {
+        in.pendingXref = false;
+    } else {
+        switch (p.xrefIncludeFiles) {
+            case YesNoOpt::Yes: break;
+            case YesNoOpt::No: in.pendingXref = false; break;
+            case YesNoOpt::Opt: {
+                const char answer = list ? Ask(scan, XrefPrompt, "YN", XrefFilePrompt.size())
+                                         : Ask(scan, XrefFilePrompt, "YNF", XrefFilePrompt.size());
+                in.pendingXref = answer == 'Y';
+                if (answer == 'F') UseIncludeXref(scan, name);
+                break;
+            }
+            default:
+                if (!list) UseIncludeXref(scan, name);
+                break;
+        }
+    }
+    // 9. The file's own line counter.
+    scan.listing.IncludeLineNumber[in.IncludeDepth + 1] = 0;
+
+    // 10. The file is searched only when it is read at all.
+    in.IncludePending = in.pendingList || in.pendingXref;
+    if (in.IncludePending) {
+        const FoundFile found = FindFile(p, name, "PAS", false);
+        in.IncludePending = found.found();
+        if (found.found()) {
+            in.pendingPath = found.fullName;
+            scan.Params.includeFile.assign(found.fullName);
+        }
+    }
+    // 11. The include line shows the file, or again what it showed before.
+    if (in.IncludePending) {
+        ShowName(scan, in.pendingPath);
+    } else if (in.IncludeDepth > 0) {
+        ShowName(scan, in.IncludeNames[in.IncludeDepth]);
+    } else {
+        ShowName(scan, in.CurrentFileNumber != 0 ? std::string_view(in.FileTable[in.CurrentFileNumber].name)
+                                                 : std::string_view());
+    }
+    // 12. The file table: 40 files at most, later ones share the last number.
+    in.pendingEntry = false;
+    if (in.IncludePending && in.CurrentFileNumber < MaxFileTable) {
+        FileTableEntry& e = in.FileTable[++in.CurrentFileNumber];
+        e.name = in.pendingPath;
+        e.listedInMap = false;
+        e.dateTime.clear();
+        in.pendingEntry = true;
+    }
+}
+
+void OpenPendingInclude(Scan& scan) {
+    IncludeState& in = scan.incl;
+    TokenScanner& t = scan.tok;
+    if (!in.IncludePending) return;
+    in.IncludePending = false;
+    if (in.IncludeDepth >= IncludeSlots) ReportSourceError(scan, ErrIncludeDepth);
+    const int depth = in.IncludeDepth + 1;
+    in.IncludeDepth = static_cast<std::uint8_t>(depth);
+    in.IncludeNames[depth] = in.pendingPath;
+
+    std::unique_ptr<SourceReader>& file = in.files[depth];
+    if (!file) file = std::make_unique<SourceReader>();
+    if (!file->Open(in.pendingPath)) ReportSourceError(scan, ErrIncludeOpen);
+    if (in.pendingEntry) {
+        if (const auto stamp = FileDosStamp(in.pendingPath))
+            in.FileTable[in.CurrentFileNumber].dateTime.assign(FileDateTimeText(*stamp));
+        in.pendingEntry = false;
+    }
+    // Its first non-empty line; a file without one ends before anything is read.
+    bool gotLine = false;
+    try {
+        while ((gotLine = file->ReadLine(t.LineBuffer)) && t.LineBuffer.empty()) {
+        }
+    } catch (const std::ios_base::failure&) {
+        ReportSourceError(scan, ErrIncludeRead);
+    }
+    if (!gotLine) t.LineBuffer.clear();
+    in.endsAtOnce = !gotLine;
+    BeginSourceLine(scan, false);
+    scan.listing.IncludeLineNumber[depth] = 0;
+
+    // The including text's decisions come back when this file ends.
+    in.outerList[depth] = in.ListIncludeLines;
+    in.outerXref[depth] = in.XrefIncludeText;
+    in.ListIncludeLines = in.pendingList;
+    in.XrefIncludeText = in.pendingXref;
+    t.InMainFile = false;
 }
 
 bool GetIncludeChar(Scan& scan) {
-    // No include file is ever opened yet, so any include reading ends at once and the
-    // main file resumes.
-    scan.incl.IncludeDepth = 0;
-    scan.incl.ListIncludeLines = true;
-    scan.incl.XrefIncludeText = true;
-    scan.tok.InMainFile = true;
-    return false;
+    TokenScanner& t = scan.tok;
+    IncludeState& in = scan.incl;
+    for (;;) {
+        if (t.InMainFile) return false;
+        if (in.endsAtOnce) {
+            in.endsAtOnce = false;
+            if (EndIncludeFile(scan)) {
+                ResumeMainFile(scan);
+                return false;
+            }
+            if (!NextIncludeLine(scan)) return false;
+            continue;
+        }
+        if (t.Column <= t.activeEnd) return true;
+        // The line is used up: it is written, and a file its directive names is opened.
+        const std::uint8_t depth = in.IncludeDepth;
+        FlushLine(scan);
+        if (in.IncludeDepth != depth) continue;
+        if (!NextIncludeLine(scan)) return false;
+    }
 }
 
 }  // namespace kaldo

@@ -342,9 +342,10 @@ bool ParenComment(Scan& scan) {
     GetChar(scan);
     GetChar(scan);
     if (t.CurChar == '$') Directive(scan);
-    while (!t.AtEndOfText && !(t.CurChar == '*' && t.NextChar == ')')) GetChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && !(t.CurChar == '*' && t.NextChar == ')')) GetChar(scan);
     if (t.returnComment) return true;
-    GetChar(scan);
+    if (!t.commentEnded) GetChar(scan);
+    t.commentEnded = false;
     return false;
 }
 
@@ -362,7 +363,8 @@ bool BraceComment(Scan& scan) {
     } else if (t.CurChar == '$') {
         Directive(scan);
     }
-    while (!t.AtEndOfText && t.CurChar != '}') GetChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && t.CurChar != '}') GetChar(scan);
+    t.commentEnded = false;
     return t.returnComment;
 }
 
@@ -450,6 +452,12 @@ void ReadFirstLine(Scan& scan) {
     TakeFirstLine(scan);
 }
 
+void BeginSourceLine(Scan& scan, bool newLevels) {
+    if (newLevels) return StartLine(scan);
+    scan.tok.Column = 1;
+    scan.tok.activeEnd = ActiveEnd(scan, scan.tok.LineBuffer.size());
+}
+
 void CapturePosition(Scan& scan) {
     const ListingState& l = scan.listing;
     SourcePosition& at = scan.tok.CurrentPosition;
@@ -469,12 +477,20 @@ void GetChar(Scan& scan) {
     for (;;) {
         if (!t.InMainFile) {
             // 2. An include file (back in the main file when it has ended).
-            if (GetIncludeChar(scan)) break;
+            if (GetIncludeChar(scan)) {
+                Fetch(scan);
+                break;
+            }
             continue;
         }
         if (t.AtEndOfText) break;
         // 3. The main file.
         if (t.Column > t.activeEnd && scan.run.input.AtEnd()) {
+            // An include directive on the last line is still followed after that line.
+            if (scan.incl.IncludePending) {
+                FlushLine(scan);
+                if (!t.InMainFile) continue;
+            }
             t.AtEndOfText = true;
             scan.run.input.Close();
             break;

@@ -102,6 +102,10 @@ struct TokenScanner {
     // whether its branch is taken.
     std::uint16_t CondLevel = 1;
     std::uint16_t CondActive = 1;
+    bool skipRunning = false;       // a false branch is being skipped (SkipUntilTaken)
+    // The comment being read has ended at CurChar: a skipped branch that began in it
+    // ended in a later comment.
+    bool commentEnded = false;
 
     // The kind as its number 0..30, for code that saves and restores it.
     std::uint8_t TokenKindValue() const { return static_cast<std::uint8_t>(TokenKind); }
@@ -122,6 +126,9 @@ void ReadFirstLine(Scan& scan);
 void NextToken(Scan& scan);
 // Moves to the next source character (CurChar, NextChar), handling line ends.
 void GetChar(Scan& scan);
+// Takes LineBuffer as the line now read, from column 1; with `newLevels` the levels shown
+// with it are the parser's current ones (a new line), otherwise they stay.
+void BeginSourceLine(Scan& scan, bool newLevels);
 // CurrentPosition from the listing's line counters.
 void CapturePosition(Scan& scan);
 
