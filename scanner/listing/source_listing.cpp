@@ -112,11 +112,9 @@ void WriteWrapped(Scan& scan, std::size_t prefixLength) {
     if (at < n) emit({at, n, true});
 }
 
-// Moves reading to the include file that a directive on this line asked for. The file is
-// opened and read by the include-file handler; until it is wired in the request lapses.
+// Moves reading to the include file that a directive on this line asked for.
 void SwitchToPendingInclude(Scan& scan) {
-    if (!scan.incl.IncludePending) return;
-    scan.incl.IncludePending = false;
+    if (scan.incl.IncludePending) OpenPendingInclude(scan);
 }
 
 void AdvanceCounters(Scan& scan) {
