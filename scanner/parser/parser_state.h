@@ -68,6 +68,7 @@ struct ParserState {
     // --- program and unit headings, declarations and routines
     PStr<20> UnitName{};                // the program's or unit's name as written
     IdentEntry* ScratchRef = nullptr;   // a reference the parser records but does not keep
+    IdentEntry* ScopeMark[MaxLexicalLevel + 1] = {};  // newest declared entry when level L opened
 
     // --- types and statements
     PendingPointer PendingPointers[PendingPointerSlots + 1] = {};  // [1..30]

@@ -145,6 +145,9 @@ struct IdentEntry {
     // Not part of the record image: the name as first written where it was declared
     // (the listed form of an identifier "As Is" in automatic comments).
     IdentKeyText spelling;
+    // Not part of the record image: the entry declared before this one (the table's
+    // declaration log, which lets a closing scope visit only what it declared).
+    IdentEntry* prevDeclared;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
 

@@ -127,6 +127,7 @@ void ClearIdentTable(Scan& scan) {
     for (auto& head : scan.ids.buckets) head = nullptr;
     scan.ids.implicitRefDepth = 0;
     scan.ids.SelfEntry = nullptr;
+    scan.ids.lastDeclared = nullptr;
 }
 
 void CheckMemory(Scan& scan, std::size_t size) {
@@ -203,6 +204,8 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
     n.isPublic = p.InInterface;
     n.isFar = scan.tok.farCalls;
     n.declLine = scan.tok.CurrentPosition;
+    n.prevDeclared = scan.ids.lastDeclared;
+    scan.ids.lastDeclared = entry;
     return entry;
 }
 

@@ -24,6 +24,8 @@ struct IdentTable {
     // Given back by ReleaseEntry, taken again before the arena is asked.
     IdentEntry* freeEntries = nullptr;
     RefBlock* freeBlocks = nullptr;
+    // The newest entry DeclareIdent made: the head of the declaration log (prevDeclared).
+    IdentEntry* lastDeclared = nullptr;
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
