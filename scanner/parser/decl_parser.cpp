@@ -242,8 +242,10 @@ void ResetParser(Scan& scan) {
 
 bool IsPlainIdent(Scan& scan) {
     if (Kind(scan) != Tk::Ident) return false;
-    const IdentEntry* e = FindIdent(scan, false);
-    if (e != nullptr && e->identClass == IdentClass::Unit && scan.tok.NextChar == '.') {
+    // Only a name followed by "." can be a unit prefix: the lookup (which has no other
+    // effect) is made only then.
+    const IdentEntry* e = scan.tok.NextChar == '.' ? FindIdent(scan, false) : nullptr;
+    if (e != nullptr && e->identClass == IdentClass::Unit) {
         Advance(scan);  // the unit name
         Advance(scan);  // the "."
     }

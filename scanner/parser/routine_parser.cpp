@@ -28,6 +28,7 @@ void OpenLevel(Scan& scan, IdentEntry* routine) {
     const int level = LevelIndex(p);
     scan.listing.LineLexicalLevel = static_cast<std::uint8_t>(level);
     p.ScopeOwner[level] = routine;
+    p.ScopeMark[level] = scan.ids.lastDeclared;
     scan.listing.LevelLineNumber[level] = 1;
 }
 
@@ -164,21 +165,40 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
     Advance(scan);
 }
 
-// Takes every entry the closed scope leaves behind out of the table: its locals and the
-// parameters of the routines it declared.
-void ReleaseScope(Scan& scan, int inner) {
-    const ParserState& p = scan.parse;
-    for (IdentEntry*& head : scan.ids.buckets) {
-        IdentEntry** link = &head;
-        while (IdentEntry* e = *link) {
-            const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
-            const bool release = e->ownerUnit == p.CurrentUnit &&
-                                 ((e->level == inner && !param) || (param && e->level == inner + 1));
-            if (!release) {
-                link = &e->next;
+// Entries a closed scope gives back: its locals, and the parameters of the routines it
+// declared (its own parameters stay: callers still walk its parameter list).
+bool Releasable(const IdentEntry* e, int inner, const IdentEntry* unit) {
+    const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
+    return e->ownerUnit == unit && (param ? e->level == inner + 1 : e->level == inner);
+}
+
+// Takes the entries the closed scope leaves behind out of the table. Only entries declared
+// since the scope opened can qualify (older ones at these levels went with their own
+// scopes), so they are taken out of the declaration log, and only the buckets that hold
+// them are walked.
+void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
+    const IdentEntry* unit = scan.parse.CurrentUnit;
+    std::uint32_t buckets = 0;
+    IdentEntry** link = &scan.ids.lastDeclared;
+    while (*link != nullptr && *link != mark) {
+        IdentEntry* e = *link;
+        if (Releasable(e, inner, unit)) {
+            *link = e->prevDeclared;
+            e->prevDeclared = nullptr;
+            buckets |= std::uint32_t{1} << BucketOf(e->name.empty() ? '@' : e->name[0]);
+        } else {
+            link = &e->prevDeclared;
+        }
+    }
+    for (std::size_t b = 0; b < BucketCount; ++b) {
+        if ((buckets >> b & 1u) == 0) continue;
+        IdentEntry** at = &scan.ids.buckets[b];
+        while (IdentEntry* e = *at) {
+            if (!Releasable(e, inner, unit)) {
+                at = &e->next;
                 continue;
             }
-            *link = e->next;
+            *at = e->next;
             e->next = nullptr;
             if (!KeptOnRelease(e->identClass)) ReleaseEntry(scan, e);
         }
@@ -293,10 +313,16 @@ void CloseScope(Scan& scan, bool hadBody) {
         ParserWriteCrossReference(scan, inner);
         if (scan.Params.sourceListing == SourceListingMode::Procedural) ParserFinishXrefPage(scan);
     }
-    for (IdentEntry* head : scan.ids.buckets)
-        for (IdentEntry* e = head; e != nullptr; e = e->next)
-            if (e->level == inner) e->active = false;
-    if (scan.Params.crossReference != CrossRefMode::Comprehensive) ReleaseScope(scan, inner);
+    // Out of scope: what was declared at the inner level since it opened, and the routine's
+    // parameters, which a body made visible again.
+    const bool known = inner >= 1 && inner <= MaxLexicalLevel;
+    const IdentEntry* mark = known ? p.ScopeMark[inner] : nullptr;
+    for (IdentEntry* e = scan.ids.lastDeclared; e != nullptr && e != mark; e = e->prevDeclared)
+        if (e->level == inner) e->active = false;
+    if (const IdentEntry* routine = known ? p.ScopeOwner[inner] : nullptr)
+        for (IdentEntry* q = routine->firstParam; q != nullptr; q = q->nextInList)
+            if (q->level == inner) q->active = false;
+    if (scan.Params.crossReference != CrossRefMode::Comprehensive) ReleaseScope(scan, inner, mark);
     if (!p.InInterface) ShowFreeMemory(scan);
 }
 
