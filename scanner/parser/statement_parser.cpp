@@ -91,12 +91,11 @@ void ParseArguments(Scan& scan, IdentEntry* formal, bool io) {
     ParserState& p = Parser(scan);
     do {
         Advance(scan);
-        if (io && IsToken(scan, Tk::Ident)) {
-            const IdentEntry* a = FindIdent(scan, false);
-            if (a != nullptr && !a->isFile) {
-                if (formal != nullptr) formal = formal->nextInList;
-                io = false;
-            }
+        if (io) {
+            // Only a first argument that is no file can stand for the omitted file.
+            const IdentEntry* a = IsToken(scan, Tk::Ident) ? FindIdent(scan, false) : nullptr;
+            if (a != nullptr && !a->isFile && formal != nullptr) formal = formal->nextInList;
+            io = false;
         }
         bool varFormal = formal != nullptr && formal->identClass == IdentClass::VarParm;
         p.refMode = varFormal && IsPlainIdent(scan) ? RefMode::VarArgument : RefMode::Use;

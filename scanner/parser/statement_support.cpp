@@ -66,8 +66,22 @@ void SetRunUnitState(Scan& scan, std::uint8_t state) { SetUnitState(scan, static
 const IdentEntry* SelfEntry(const Scan& scan) { return scan.ids.SelfEntry; }
 
 std::uint8_t UsedUnitPosition(const Scan& scan, const IdentEntry* unit) {
-    (void)scan;
-    (void)unit;
+    // A used unit is known by the name of its XREF file (name and extension).
+    std::uint8_t position = 0;
+    for (const UnitRecord* r = scan.run.UsedUnits; r != nullptr; r = r->next) {
+        if (position < 255) ++position;
+        std::string_view file = r->fileName.view();
+        std::string_view stem = file.substr(0, file.find('.'));
+        std::string_view name = unit->name.view();
+        if (stem.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < stem.size() && same; ++i) {
+            char c = stem[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            same = c == name[i];
+        }
+        if (same) return position;
+    }
     return 0;
 }
 

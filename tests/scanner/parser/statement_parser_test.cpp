@@ -166,6 +166,80 @@ INSTANTIATE_TEST_SUITE_P(Fragments, StatementError, ::testing::Values(
     ErrorCase{"X := 1 UNTIL", 14}));
 // clang-format on
 
+// The standard read and write routines come from the SYSTEM unit; a call whose first
+// argument is no file skips the routine's file parameter.
+class SystemIo : public ::testing::Test {
+protected:
+    IdentEntry* Declare(std::string_view name, IdentClass cls, IdentEntry* owner) {
+        TokenScanner saved = run.scan.tok;
+        run.scan.tok.TokenKind = Token::Ident;
+        run.scan.tok.IdentKey = name;
+        run.scan.tok.CurrentPosition = {};
+        const std::int16_t level = run.scan.parse.LexicalLevel;
+        run.scan.parse.LexicalLevel = 0;
+        IdentEntry* e = nullptr;
+        DeclareIdent(run.scan, e, true);
+        run.scan.parse.LexicalLevel = level;
+        run.scan.tok = saved;
+        e->identClass = cls;
+        e->ownerUnit = owner;
+        return e;
+    }
+    // READLN(VAR F: Text; VAR V) of the unit `unitName`.
+    void DeclareReadLn(std::string_view unitName) {
+        IdentEntry* unit = Declare(unitName, IdentClass::Unit, nullptr);
+        IdentEntry* readln = Declare("READLN", IdentClass::Procedr, unit);
+        IdentEntry* f = Declare("F", IdentClass::VarParm, unit);
+        IdentEntry* v = Declare("V", IdentClass::VarParm, unit);
+        f->isFile = true;
+        f->active = v->active = false;
+        readln->firstParam = f;
+        f->nextInList = v;
+    }
+    Modes ParseAndGetModes(const char* name) {
+        EXPECT_EQ(run.Try([&] { ParseBlock(run.scan); }), 0) << run.Listing();
+        return ParseRun::Modes(run.Entry(name, IdentClass::Var));
+    }
+    ParseRun run;
+};
+
+TEST_F(SystemIo, FirstArgumentThatIsNoFileStandsForTheOmittedFile) {
+    ASSERT_TRUE(run.Start("VAR X, Y: Integer; T: Text;\nBEGIN ReadLn(X); ReadLn(T, Y); ReadLn(Y, X) END.\n"));
+    DeclareReadLn("SYSTEM");
+    EXPECT_EQ(ParseAndGetModes("X"), (Modes{V, U}));  // ReadLn(Y, X): X is beyond the formals
+    EXPECT_EQ(ParseRun::Modes(run.Entry("Y", IdentClass::Var)), (Modes{V, V}));
+    EXPECT_EQ(ParseRun::Modes(run.Entry("T", IdentClass::Var)), (Modes{V}));
+}
+
+TEST_F(SystemIo, RoutinesOfOtherUnitsKeepTheirFormalList) {
+    ASSERT_TRUE(run.Start("VAR X: Integer;\nBEGIN ReadLn(X) END.\n"));
+    DeclareReadLn("MYIO");
+    EXPECT_EQ(ParseAndGetModes("X"), (Modes{V}));  // matched with F, a VAR parameter
+}
+
+TEST(UnitNumbers, PositionInTheUsedUnitListWhileScanningAUnit) {
+    ParseRun run;
+    ASSERT_TRUE(run.Start("UNIT U;\n"));
+    UnitRecord system{}, crt{};
+    system.fileName = "SYSTEM.XRF";
+    crt.fileName = "crt.xrf";
+    system.next = &crt;
+    run.scan.run.UsedUnits = &system;
+    IdentEntry crtUnit{}, dosUnit{}, self{};
+    crtUnit.name = "CRT";
+    dosUnit.name = "DOS";
+    self.name = "U";
+    run.scan.parse.CurrentUnit = &self;
+    SetUnitState(run.scan, UnitState::Unit);
+    EXPECT_EQ(UnitNumber(run.scan, &crtUnit), 2);
+    EXPECT_EQ(UnitNumber(run.scan, &dosUnit), 0);
+    EXPECT_EQ(UnitNumber(run.scan, &self), 0);
+    EXPECT_EQ(UnitNumber(run.scan, nullptr), 0);
+    SetUnitState(run.scan, UnitState::Program);
+    EXPECT_EQ(UnitNumber(run.scan, &crtUnit), 0);
+    run.scan.run.UsedUnits = nullptr;
+}
+
 TEST(WithStatement, SixteenthNestedWithIsErrorNine) {
     ParseRun fifteen;
     EXPECT_EQ(fifteen.Run(Program(Nested(15, "WITH R DO\n", "X := 0"))), 0) << fifteen.Listing();
