@@ -1,4 +1,4 @@
-// Parser throughput on a generated program of about 200,000 lines: routines with
+// Parser throughput on a generated program of 200,007 lines: routines with
 // parameters, locals, a nested function, loops, WITH and record fields, parsed in each
 // cross-reference mode (Comprehensive keeps every entry; Procedural releases locals).
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ namespace {
 using namespace kaldo;
 
 #ifndef KALDO_BENCH_ROUTINES
-#define KALDO_BENCH_ROUTINES 12000
+#define KALDO_BENCH_ROUTINES 12500
 #endif
 constexpr int RoutineCount = KALDO_BENCH_ROUTINES;
 

@@ -200,7 +200,12 @@ void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
             }
             *at = e->next;
             e->next = nullptr;
-            if (!KeptOnRelease(e->identClass)) ReleaseEntry(scan, e);
+            if (KeptOnRelease(e->identClass)) continue;
+            // A pointer still waiting for its type must not keep a given-back entry: the
+            // memory is reused for later declarations.
+            for (PendingPointer& slot : scan.parse.PendingPointers)
+                if (slot.entity == e || slot.placeholder == e) slot = PendingPointer{};
+            ReleaseEntry(scan, e);
         }
     }
 }

@@ -260,6 +260,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScopeRelease,
                                            ReleaseCase{CrossRefMode::Procedural, false},
                                            ReleaseCase{CrossRefMode::Off, false}));
 
+TEST(RoutineParser, ReleasedEntriesLeaveNoWaitingPointer) {
+    // A local pointer to a type that never comes: its slot goes with the released entries,
+    // so the memory reused by the next routine's declarations is not written through it.
+    ParsedText t;
+    t.scan.Params.crossReference = CrossRefMode::Procedural;
+    ASSERT_EQ(t.Parse("PROGRAM T;\nPROCEDURE A; TYPE P = ^TMissing; BEGIN END;\n"
+                      "PROCEDURE B; TYPE TMissing = Integer; VAR V: TMissing; BEGIN END;\nBEGIN END."),
+              0);
+    for (const PendingPointer& slot : t.scan.parse.PendingPointers) {
+        EXPECT_EQ(slot.entity, nullptr);
+        EXPECT_EQ(slot.placeholder, nullptr);
+    }
+}
+
 TEST(RoutineParser, InterfaceHeadingsCloseAtOnce) {
     ParsedText t;
     ASSERT_EQ(t.Parse("UNIT U; INTERFACE PROCEDURE P(X: Integer); FUNCTION F: Integer;\n"
@@ -268,6 +282,7 @@ TEST(RoutineParser, InterfaceHeadingsCloseAtOnce) {
     IdentEntry* x = t.Find("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(ParsedText::RefCount(*x), 1);  // visible again in the body
+    EXPECT_FALSE(x->active);                  // and out of scope after it
     EXPECT_TRUE(t.Find("P")->awaitingBody == false && t.Find("F")->awaitingBody == false);
 }
 
