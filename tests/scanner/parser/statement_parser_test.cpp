@@ -297,7 +297,10 @@ TEST_P(AutoComment, EndCarriesTheStatementsText) {
     std::string listing = run.Listing();
     if (c.expected == nullptr) {
         // The statement's line is listed as written, without a comment.
-        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), c.statements), run.lines.end()) << listing;
+        auto line = std::find_if(run.lines.begin(), run.lines.end(),
+                                 [&](const std::string& l) { return l.find(c.statements) != std::string::npos; });
+        ASSERT_NE(line, run.lines.end()) << listing;
+        EXPECT_EQ(line->find("{#"), std::string::npos) << *line;
         return;
     }
     EXPECT_NE(listing.find(c.expected), std::string::npos) << c.statements << "\n" << listing;
@@ -337,6 +340,16 @@ TEST(AutoCommentCase, IdentifierLabelsAreListedInTheirCase) {
     ASSERT_EQ(run.Run(Program("CASE I OF Max: BEGIN END; 2: ; ELSE BEGIN END END")), 0) << run.Listing();
     EXPECT_NE(run.Listing().find("end {# max #}"), std::string::npos) << run.Listing();
     EXPECT_NE(run.Listing().find("end {# case else #}"), std::string::npos) << run.Listing();
+}
+
+TEST(AutoCommentNesting, StructuresDeeperThanTheCommentSlotsParse) {
+    // Thirty compound statements, each inside an IF: the comment slots end at 25.
+    std::string text = Nested(30, "IF Ok THEN BEGIN\n", "X := 1\n");
+    for (int i = 0; i < 30; ++i) text += "END\n";
+    ParseRun run;
+    ASSERT_EQ(run.Run(Program(text)), 0) << run.Listing();
+    EXPECT_EQ(run.scan.parse.AutoCommentDepth, 0);
+    EXPECT_NE(run.Listing().find("END {# IF Ok THEN #}"), std::string::npos);
 }
 
 // Block levels and the block diagram marks, for structures that open and close on one line.
