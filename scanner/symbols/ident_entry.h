@@ -148,6 +148,7 @@ struct IdentEntry {
     // Not part of the record image: the entry declared before this one (the table's
     // declaration log, which lets a closing scope visit only what it declared).
     IdentEntry* prevDeclared;
+    RefBlock* lastRefs;                     // the last block of refs, so a new reference costs no walk
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
 

@@ -180,6 +180,7 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
     // 6. An entry linked in again keeps its attributes.
     if (!allocate) {
         entry->refs = nullptr;
+        entry->lastRefs = nullptr;
         entry->refFilter = 0;
         entry->xrefEnabled = true;
         return entry;
@@ -280,7 +281,7 @@ IdentEntry* ReferenceIdent(Scan& scan) {
         FillSlot(scan, *b, 0, nullptr);
         b->count = 2;
         b->next = nullptr;
-        e->refs = b;
+        e->refs = e->lastRefs = b;
         return e;
     }
 
@@ -289,8 +290,9 @@ IdentEntry* ReferenceIdent(Scan& scan) {
     if (e->refFilter == 0) e->refFilter = RefFilter(scan, *e);
     if (e->refFilter == 1) return e;
 
-    // 2.3 The first block with a free slot, or a new one at the end.
-    RefBlock* b = e->refs;
+    // 2.3 The first block with a free slot, or a new one at the end. Only the last block
+    // can have one, so the walk starts there.
+    RefBlock* b = e->refs != nullptr && e->lastRefs != nullptr ? e->lastRefs : e->refs;
     RefBlock* last = nullptr;
     while (b != nullptr && b->count > RefsPerBlock) last = b, b = b->next;
     if (b == nullptr) {
@@ -302,6 +304,7 @@ IdentEntry* ReferenceIdent(Scan& scan) {
             e->refs = b;
         else
             last->next = b;
+        e->lastRefs = b;
     }
     const int k = b->count - 1;
 
@@ -381,6 +384,7 @@ void ReleaseEntry(Scan& scan, IdentEntry* entry) {
         b = next;
     }
     entry->refs = nullptr;
+    entry->lastRefs = nullptr;
     GiveBackEntry(scan, entry);
 }
 
