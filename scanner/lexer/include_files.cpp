@@ -157,6 +157,7 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
     StatusText(scan, 3, KeyWaitRow, KeyWaitText);
     if (ReadKey(scan.con) == 0) ReadKey(scan.con);
     StatusText(scan, 3, KeyWaitRow, Spaces.substr(0, 29));
+    in.pendingRead = true;
 }
 
 void SetUpInclude(Scan& scan) {
@@ -201,6 +202,7 @@ void SetUpInclude(Scan& scan) {
     in.pendingList = list;
     // 8. Whether its identifiers are cross-referenced, or taken from its XREF file.
     in.pendingXref = true;
+    in.pendingRead = false;
     if (p.crossReference == CrossRefMode::Off) {
         in.pendingXref = false;
     } else {
@@ -223,7 +225,7 @@ void SetUpInclude(Scan& scan) {
     scan.listing.IncludeLineNumber[in.IncludeDepth + 1] = 0;
 
     // 10. The file is searched only when it is read at all.
-    in.IncludePending = in.pendingList || in.pendingXref;
+    in.IncludePending = in.pendingList || in.pendingXref || in.pendingRead;
     if (in.IncludePending) {
         const FoundFile found = FindFile(p, name, "PAS", false);
         in.IncludePending = found.found();

@@ -42,6 +42,7 @@ struct IncludeState {
     bool pendingEntry = false;
     bool pendingList = true;
     bool pendingXref = true;
+    bool pendingRead = false;  // read although neither listed nor cross-referenced
     // The open file at each depth [1..8]; a reader is kept for the scan once made.
     std::array<std::unique_ptr<SourceReader>, IncludeSlots + 1> files{};
     // Listing and cross-reference decisions of the text that includes the file at each
@@ -58,7 +59,7 @@ struct IncludeState {
 void SetUpInclude(Scan& scan);
 
 // The "F" answer: the include file's text is not cross-referenced; its identifiers come
-// from its include XREF file when there is one.
+// from its include XREF file. Without one (after a key wait) the text is still read.
 void UseIncludeXref(Scan& scan, std::string_view name);
 
 // Called by FlushLine after the line is written, when IncludePending is set: opens the
