@@ -40,9 +40,8 @@ TEST(ProceduralXref, SectionsAfterEachRoutineAndGlobalsAtTheEnd) {
     p.sourceListing = SourceListingMode::Continuous;
     p.lineNumbers = LineNumberMode::Off;  // source lines as written
     ASSERT_EQ(x.ParseFixture("PROC.PAS"), 0);
-    if (x.Listing().find("XREF listing for Proc/Func") == std::string::npos)
-        GTEST_SKIP() << "the parser's per-routine cross-reference hook is not wired yet";
-    EXPECT_EQ(x.scan.ids.buckets[BucketOf('L')], nullptr) << "the routine's locals are released";
+    for (const IdentEntry* e = x.scan.ids.buckets[BucketOf('L')]; e != nullptr; e = e->next)
+        EXPECT_NE(e->name.view(), "L") << "the routine's locals are released";
     EndRun(x.scan);
     ExpectMatchesGolden(x.Listing(), "tests/scanner/listing/xref_golden/PROC_D2.LST");
     EXPECT_EQ(x.scan.xref.XrefCount, 5u);  // the counts grow over every section
