@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "scanner/control/status_window.h"
 #include "tests/scanner/listing/xref_fixture.h"
 
 namespace kaldo::test {
@@ -356,6 +357,21 @@ TEST(XrefEntry, WidePagesLoseNoReference) {
                 EXPECT_LE(nl - start, MaxListingLine);
         }
     }
+}
+
+// The status window follows the walk: "Cross Referencing" at column 3 and the chain's
+// letter at column 21 of row 15; a routine's section blanks the row again.
+TEST(XrefStatus, WalkShownAndBlankedAfterARoutineSection) {
+    XrefScan x;
+    DrawStatusWindow(x.scan);
+    x.Program("DEMO");
+    x.At(3);
+    x.Declare("THING", IdentClass::Var);
+    WriteCrossReference(x.scan, 1);
+    EXPECT_EQ(ScreenText(x.hc.con, 3 + 4, 15 + 3, 23), "Cross Referencing _'s  ");
+    WriteCrossReference(x.scan, 2);
+    EXPECT_EQ(ScreenText(x.hc.con, 3 + 4, 15 + 3, 23), std::string(23, ' '));
+    EXPECT_FALSE(x.scan.page.XrefActive);  // the source listing goes on
 }
 
 TEST(XrefEntry, NothingAboveDetailThreeAndAnEmptyTableSaysSo) {
