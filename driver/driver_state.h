@@ -175,4 +175,25 @@ void SaveCombination(DriverState& st);  // F10, and the save at exit
 // --- Help (help.cpp) ---------------------------------------------------------------------
 // ShowFunctionKeyHelp(con, params) and ShowFieldHelp(con, params, help, n), in help.h.
 
+// --- Side windows: header editor, printer, screen and file control, file selector --------
+// (header_editor.cpp, printer_window.cpp, screen_window.cpp, file_window.cpp, file_selector.cpp)
+
+enum class ListingHeader : std::uint8_t { Source, CrossReference };
+
+// F3 / F4: asks for the number of header lines, then edits that header block in place.
+void EditListingHeader(DriverState& st, ListingHeader which);
+// F6: port, page geometry, margins, the two command strings and the spooler setting.
+void PrinterControlWindow(DriverState& st);
+// True when text is not a valid printer command string; the message has then been shown
+// in the current window and a key read.
+bool CheckCommandString(DriverState& st, std::string_view text);
+// F5: CGA snow and the five colour pairs; sets coloursChanged when a main colour changed
+// (the whole screen has then been recoloured).
+void ScreenControlWindow(DriverState& st);
+// F8: the search path, the four default extensions and the two XREF file options.
+void FileControlWindow(DriverState& st);
+// F7: picks the input file from a directory listing; result is empty when nothing was
+// chosen, a bare name for a file in the default directory.
+void InputFileSelector(DriverState& st, PStr<40>& result);
+
 }  // namespace kaldo
