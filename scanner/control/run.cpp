@@ -22,6 +22,7 @@
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
 #include "scanner/control/unit_xref.h"
+#include "scanner/control/xref_file.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
@@ -253,6 +254,7 @@ void PerFileRun(Scan& scan) {
     if (memoryMarked) {
         // The scan's memory goes in one step; nothing may point into it afterwards.
         scan.ids = IdentTable{};
+        ResetUnitXref(scan);
         scan.memory.Release();
     }
 }
@@ -271,7 +273,8 @@ void ScanFile(Scan& scan) {
 
     ReadFirstLine(scan);
     SetUnitState(scan, UnitState::Program);
-    // The SYSTEM unit's XREF file is loaded here once unit XREF files can be read.
+    ResetUnitXref(scan);
+    if (scan.Params.readXrefFile != YesNoOpt::No) LoadSystemXref(scan);
 
     const ParamBlock& p = scan.Params;
     const TokenScanner& tok = scan.tok;

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "params/param_block.h"
 #include "scanner/control/scan_memory.h"
+#include "scanner/control/xref_file.h"
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/source_reader.h"
 #include "scanner/lexer/token_scanner.h"
@@ -58,6 +59,9 @@ struct ScanHooks {
     // When set, the listing goes to this stream (not closed by the run) instead of a
     // named file or the printer.
     std::FILE* listingStream = nullptr;
+    // Unit XREF files not found along the search are looked for in the program's data
+    // directory (the standard units' files); tests turn this off.
+    bool dataDirectoryXref = true;
 };
 
 // One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read
@@ -69,6 +73,7 @@ struct UnitRecord {
     PStr<26> dateTimeText;     // the XREF file's date and time; empty when it was not read
     std::uint16_t date, time;  // its DOS date and time words
     bool fromInterface;        // named by a program heading or a unit's interface part
+    IdentEntry* unit;          // the unit entry that owns the identifiers loaded from it
 };
 
 // Run flags and names of the scanner's run sequence (every subsystem may read them).
@@ -120,6 +125,7 @@ struct Scan {
     ListingState listing;
     PageState page;
     XrefState xref;
+    XrefFileState xrefFiles;  // the unit XREF files read during the scan
 };
 
 }  // namespace kaldo

@@ -1,19 +1,31 @@
-// The USES clause and the points at which unit XREF files are read and written. For now
-// the clause only records its unit names (class Unit); finding, loading and writing the
-// XREF files comes with the XREF reader and writer.
+// The USES clause, the list of used units, and the points at which unit XREF files are
+// read (SYSTEM at the start of every scan, each unit of a USES clause) and written.
 #pragma once
+
+#include <string_view>
 
 #include "scanner/control/scan.h"
 
 namespace kaldo {
 
+// Looks for the SYSTEM unit's XREF file and loads it as the first record of UsedUnits;
+// error 26 and a key wait when it is not found. Called at the start of every scan unless
+// readXrefFile is No.
+void LoadSystemXref(Scan& scan);
+
 // USES name {, name} ; -- called with the token USES current; returns with the token
-// after the ";" current. `fromInterface`: the clause of a program heading or of a unit's
-// interface part.
+// after the ";" current. Each unit's XREF file is looked for and loaded (error 26 and a
+// key wait when it is missing); `fromInterface`: the clause of a program heading or of
+// a unit's interface part.
 void ParseUsesClause(Scan& scan, bool fromInterface);
 // After a heading without USES clause: gives back an unused first record of the list.
 void DiscardUnusedUnitList(Scan& scan);
-// The unit's interface part is complete (or a text without heading has ended).
+// The unit's interface part is complete (or a text without heading has ended): its XREF
+// file is written as createXrefFile says.
 void WriteUnitXref(Scan& scan);
+
+// The name a unit file name directive gives, cut before its extension: before the last
+// "." unless that "." is the first character or follows another ".".
+std::string_view CutUnitFileName(std::string_view name);
 
 }  // namespace kaldo

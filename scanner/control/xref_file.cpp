@@ -1,0 +1,759 @@
+#include "scanner/control/xref_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <unordered_map>
+
+#include "console/dos_path.h"
+#include "console/dos_program.h"
+#include "scanner/control/file_names.h"
+#include "scanner/control/run.h"
+#include "scanner/control/scan.h"
+#include "scanner/control/status_window.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/listing/error_report.h"
+#include "scanner/symbols/ident_table.h"
+
+namespace kaldo {
+
+namespace {
+
+constexpr int ErrTagMismatch = 27, ErrReading = 28, ErrWriting = 29;
+constexpr std::size_t MaxXrefRecords = XrefHeaderRecords + MaxXrefDependencies + MaxXrefIdentifiers;
+constexpr std::uint8_t UnitClass = static_cast<std::uint8_t>(IdentClass::Unit);
+
+// --- Small helpers ----------------------------------------------------------------------
+
+template <class R>
+R RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+    R r;
+    std::memcpy(&r, bytes.data() + index * IdentRecordSize, IdentRecordSize);
+    return r;
+}
+
+template <class R>
+void AppendRecord(std::vector<std::uint8_t>& bytes, const R& r) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&r);
+    bytes.insert(bytes.end(), p, p + IdentRecordSize);
+}
+
+constexpr bool IsKeyChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+constexpr bool IsKeyStart(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// An identifier key as the token scanner makes them: 1 to 20 upper-case letters, digits
+// and "_", not starting with a digit unless `digitFirst` (numeric labels).
+template <std::size_t N>
+bool ValidKey(const PStr<N>& name, bool digitFirst) {
+    if (name.len == 0 || name.len > 20 || name.len > N) return false;
+    const std::string_view v = name.view();
+    if (!IsKeyStart(v[0]) && !(digitFirst && v[0] >= '0' && v[0] <= '9')) return false;
+    return std::all_of(v.begin(), v.end(), IsKeyChar);
+}
+
+// A bare file name: printable, no directory, drive or parent step in it.
+bool ValidFileName(const PStr<40>& name) {
+    if (name.len == 0 || name.len > 40) return false;
+    const std::string_view v = name.view();
+    if (v == "." || v == "..") return false;
+    return std::all_of(v.begin(), v.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F && c != '/' && c != '\\' && c != ':';
+    });
+}
+
+bool IsZero(const std::uint8_t* p, std::size_t n) {
+    return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+bool IsZero(const RecordSlot& s) { return IsZero(s.b, sizeof s.b); }
+
+// The classes an identifier record may hold: what a unit's interface declares, with its
+// fields, methods and parameters.
+constexpr bool StoredClass(IdentClass c) {
+    return c != IdentClass::Undefnd && c != IdentClass::CondSym && c != IdentClass::Unit &&
+           c != IdentClass::Program && static_cast<std::uint8_t>(c) <= static_cast<std::uint8_t>(IdentClass::Program);
+}
+
+constexpr bool IsParameterClass(IdentClass c) { return c == IdentClass::FrmParm || c == IdentClass::VarParm; }
+
+// Entries that are found through the bucket chains: the unit's own identifiers. Fields,
+// methods and parameters are reached through the entries that hold them.
+constexpr bool LinkedIntoTable(const IdentEntry& e) {
+    return e.level <= 1 && !IsMemberClass(e.identClass) && !IsParameterClass(e.identClass);
+}
+
+DosStamp CurrentStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return ToDosStamp(local);
+}
+
+std::time_t StampToTime(DosStamp s) {
+    std::tm t{};
+    t.tm_year = (s.date >> 9) + 80;
+    t.tm_mon = ((s.date >> 5) & 15) - 1;
+    t.tm_mday = s.date & 31;
+    t.tm_hour = s.time >> 11;
+    t.tm_min = (s.time >> 5) & 63;
+    t.tm_sec = (s.time & 31) * 2;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+bool SameStamp(DosStamp a, DosStamp b) { return a.date == b.date && a.time == b.time; }
+
+// The first character of a key chooses its bucket; digits (numeric labels) go to "@".
+std::size_t BucketOfKey(const IdentKeyText& name) { return name.empty() ? 0 : BucketOf(name[0]); }
+
+// Whether e stands before x in a bucket chain: ascending names, the higher level first
+// among equal names; a new entry goes in front of its equals at its own level.
+bool Precedes(const IdentEntry* e, const IdentEntry* x) {
+    const std::string_view a = e->name.view(), b = x->name.view();
+    return a < b || (a == b && e->level > x->level);
+}
+
+// Links the entries into their bucket chains in one merge pass per bucket.
+void LinkIntoTable(Scan& scan, std::vector<IdentEntry*>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const IdentEntry* a, const IdentEntry* b) {
+        const std::size_t ba = BucketOfKey(a->name), bb = BucketOfKey(b->name);
+        if (ba != bb) return ba < bb;
+        return Precedes(a, b);
+    });
+    std::size_t bucket = BucketCount;
+    IdentEntry** link = nullptr;
+    for (IdentEntry* x : entries) {
+        const std::size_t b = BucketOfKey(x->name);
+        if (b != bucket) {
+            bucket = b;
+            link = &scan.ids.buckets[b];
+        }
+        while (*link != nullptr && Precedes(*link, x)) link = &(*link)->next;
+        x->next = *link;
+        *link = x;
+        link = &x->next;
+    }
+}
+
+// An active entry of that name in its bucket, at any level.
+const IdentEntry* FindActiveByName(const Scan& scan, const IdentKeyText& name) {
+    for (const IdentEntry* e = scan.ids.buckets[BucketOfKey(name)]; e != nullptr; e = e->next) {
+        if (e->name.view() > name.view()) break;
+        if (e->name.view() == name.view() && e->active) return e;
+    }
+    return nullptr;
+}
+
+IdentEntry* NewLoadedEntry(Scan& scan) {
+    CheckMemory(scan, sizeof(IdentEntry));
+    return scan.memory.New<IdentEntry>();
+}
+
+// --- Reading ----------------------------------------------------------------------------
+
+// Reads a regular file of at most `limit` bytes whole.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out, std::string& why) {
+    // Non-blocking only for the open: a FIFO planted under the name must not hang the scan.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ok = false;
+    } else if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        why = "too large for an XREF file";
+        ok = false;
+    }
+    if (ok) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != out.size()) {
+            why = "short read";
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A file checked record by record, not yet entered.
+struct ParsedXref {
+    XrefHeaderRecord header;
+    XrefUnitHeader unit;
+    std::vector<XrefDependencyRecord> dependencies;
+    std::vector<IdentRecord> idents;
+};
+
+// The six link slots of an identifier record.
+enum LinkSlot { EnclosingSlot, FirstParamSlot, NextInListSlot, TypeSlot, FieldsSlot, NextFieldSlot, LinkSlotCount };
+
+const RecordSlot& SlotOf(const IdentRecord& r, int slot) {
+    switch (slot) {
+        case EnclosingSlot: return r.enclosingRoutine;
+        case FirstParamSlot: return r.firstParam;
+        case NextInListSlot: return r.nextInList;
+        case TypeSlot: return r.typeEntry;
+        case FieldsSlot: return r.fields;
+        default: return r.nextField;
+    }
+}
+RecordSlot& SlotOf(IdentRecord& r, int slot) {
+    return const_cast<RecordSlot&>(SlotOf(static_cast<const IdentRecord&>(r), slot));
+}
+
+// The in-file successor of record i (0-based) through `slot`, or -1.
+long InFileTarget(const ParsedXref& f, std::size_t i, int slot) {
+    XrefLink link;
+    DecodeXrefLink(SlotOf(f.idents[i], slot), link);
+    return link.record != 0 && link.dependency == 0 ? static_cast<long>(link.record) - 1 : -1;
+}
+
+bool ValidIdentRecord(const IdentRecord& r, std::size_t identCount, std::size_t dependencyCount, std::string& why) {
+    const auto c = static_cast<IdentClass>(r.identClass);
+    if (!StoredClass(c)) return why = "an identifier record holds class " + std::to_string(r.identClass), false;
+    if (!ValidKey(r.name, c == IdentClass::Label)) return why = "an identifier record holds no valid name", false;
+    if (r.dataType >= DataTypeCount) return why = "an identifier record holds data type " + std::to_string(r.dataType), false;
+    if (r.level > 15 || r.refFilter > 2 || r.fileNumber > MaxFileTable)
+        return why = "an identifier record holds a level, filter or file number out of range", false;
+    const std::uint8_t flags[] = {r.active,    r.isExternal,   r.xrefEnabled, r.isAbsolute, r.isForward, r.awaitingBody,
+                                  r.isFar,     r.isInterrupt,  r.isPublic,    r.isInline,   r.isPacked,  r.isFile,
+                                  r.isSet,     r.isPointer,    r.isFunctionType, r.isArray, r.isVirtual};
+    if (std::any_of(std::begin(flags), std::end(flags), [](std::uint8_t b) { return b > 1; }) || r.reserved74 != 0 ||
+        r.reserved78 != 0)
+        return why = "an identifier record holds a flag that is neither 0 nor 1", false;
+    if (!IsZero(r.next) || !IsZero(r.reserved26) || !IsZero(r.refs) || !IsZero(r.ownerUnit))
+        return why = "an identifier record holds a pointer", false;
+    for (int s = 0; s < LinkSlotCount; ++s) {
+        XrefLink link;
+        if (!DecodeXrefLink(SlotOf(r, s), link)) return why = "a link holds a fourth byte", false;
+        if (link.record == 0 && link.dependency != 0) return why = "a link names a dependency but no record", false;
+        if (link.dependency > dependencyCount) return why = "a link names a dependency that is not there", false;
+        if (link.dependency == 0 && link.record > identCount) return why = "a link names a record past the end", false;
+    }
+    return true;
+}
+
+// Whether the graph with up to two in-file successors per record has a cycle.
+template <class Successors>
+bool HasCycle(std::size_t n, Successors successors) {
+    enum : std::uint8_t { Unseen, Open, Done };
+    std::vector<std::uint8_t> state(n, Unseen);
+    struct Frame {
+        std::size_t node;
+        int next;
+    };
+    std::vector<Frame> stack;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (state[start] != Unseen) continue;
+        stack.push_back({start, 0});
+        state[start] = Open;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            long out[2];
+            successors(top.node, out);
+            if (top.next == 2) {
+                state[top.node] = Done;
+                stack.pop_back();
+                continue;
+            }
+            const long m = out[top.next++];
+            if (m < 0) continue;
+            const auto t = static_cast<std::size_t>(m);
+            if (state[t] == Open) return true;
+            if (state[t] == Unseen) {
+                state[t] = Open;
+                stack.push_back({t, 0});
+            }
+        }
+    }
+    return false;
+}
+
+// Checks every record of the image: counts, kinds, names, classes, flags and links, and
+// that no list, field chain or record containing itself loops.
+bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::string& why) {
+    if (bytes.size() % IdentRecordSize != 0) return why = "its length is not a whole number of records", false;
+    const std::size_t records = bytes.size() / IdentRecordSize;
+    if (records < XrefHeaderRecords) return why = "it has no header", false;
+    f.header = RecordAt<XrefHeaderRecord>(bytes, 0);
+    if (f.header.signature.len != XrefSignature.size() || f.header.signature.view() != XrefSignature ||
+        f.header.identClass != 0)
+        return why = "it is not an XREF file", false;
+    if (f.header.version != XrefFormatVersion)
+        return why = "its format version " + std::to_string(f.header.version) + " is not known", false;
+    if (f.header.kind > static_cast<std::uint16_t>(XrefKind::Text)) return why = "its kind is not known", false;
+    const std::size_t deps = f.header.dependencyCount, idents = f.header.identCount;
+    if (deps > MaxXrefDependencies || XrefHeaderRecords + deps + idents != records)
+        return why = "its record counts do not match its length", false;
+    f.unit = RecordAt<XrefUnitHeader>(bytes, 1);
+    const std::uint8_t unitClass = f.header.kind == static_cast<std::uint16_t>(XrefKind::Unit) ? UnitClass : 0;
+    if (!ValidKey(f.unit.name, true) || f.unit.identClass != unitClass)
+        return why = "its unit record holds no valid unit", false;
+
+    f.dependencies.clear();
+    for (std::size_t k = 0; k < deps; ++k) {
+        const auto d = RecordAt<XrefDependencyRecord>(bytes, XrefHeaderRecords + k);
+        if (d.identClass != UnitClass || !ValidKey(d.unitName, true) || !ValidFileName(d.fileName))
+            return why = "dependency record " + std::to_string(k + 1) + " is damaged", false;
+        f.dependencies.push_back(d);
+    }
+    f.idents.clear();
+    f.idents.reserve(idents);
+    for (std::size_t i = 0; i < idents; ++i) {
+        const auto r = RecordAt<IdentRecord>(bytes, XrefHeaderRecords + deps + i);
+        if (!ValidIdentRecord(r, idents, deps, why)) return why += " (record " + std::to_string(i + 1) + ")", false;
+        f.idents.push_back(r);
+    }
+
+    // Identifier lists and parameter chains end.
+    if (HasCycle(idents, [&](std::size_t i, long out[2]) {
+            out[0] = InFileTarget(f, i, NextInListSlot);
+            out[1] = -1;
+        }))
+        return why = "an identifier list runs in a circle", false;
+    // Field chains end, and no record or object contains itself (through fields that are
+    // not pointers).
+    if (HasCycle(idents, [&](std::size_t i, long out[2]) {
+            const IdentRecord& r = f.idents[i];
+            const auto t = static_cast<DataType>(r.dataType);
+            out[0] = InFileTarget(f, i, NextFieldSlot);
+            out[1] = (t == DataType::Record || t == DataType::Object) && r.isPointer == 0 ? InFileTarget(f, i, FieldsSlot)
+                                                                                          : -1;
+        }))
+        return why = "a field list runs in a circle", false;
+    return true;
+}
+
+void ReadFailure(Scan& scan, const std::string& path, const std::string& why) {
+    ReportDetail(scan, path + ": " + why);
+    ReportSourceError(scan, ErrReading);
+}
+
+// Enters a checked file: the unit entry, the identifiers with their links resolved, the
+// unit's own identifiers in the bucket chains. Returns the unit entry; `entries` receives
+// the identifier entries by record number.
+IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const LoadedXref*>& dependencyFiles,
+                      bool linkUnit, std::vector<IdentEntry*>& entries) {
+    IdentEntry* unit = NewLoadedEntry(scan);
+    unit->name = f.unit.name.view();
+    // The name as written in the heading, when it spells the key.
+    unit->spelling = unit->name;
+    if (f.unit.spelling.len == unit->name.size()) {
+        const std::string_view s = f.unit.spelling.view();
+        bool same = true;
+        for (std::size_t i = 0; same && i < s.size(); ++i)
+            same = (s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i]) == unit->name[i];
+        if (same) unit->spelling = s;
+    }
+    unit->identClass = IdentClass::Unit;
+    unit->self = unit;
+    unit->typeInitial = ' ';
+    unit->active = true;
+    unit->xrefEnabled = true;
+
+    entries.clear();
+    entries.reserve(f.idents.size());
+    for (const IdentRecord& r : f.idents) {
+        IdentEntry* e = NewLoadedEntry(scan);
+        *e = FromRecord(r);
+        e->self = e;
+        e->ownerUnit = unit;
+        e->fileNumber = 0;         // include file numbers of the unit mean nothing here
+        e->refFilter = 0;          // decided again under this run's options
+        e->xrefEnabled = true;     // this run's references to it are recorded
+        e->isForward = false;      // bodies are the unit's business
+        e->awaitingBody = false;
+        entries.push_back(e);
+    }
+
+    auto resolve = [&](const RecordSlot& slot) -> IdentEntry* {
+        XrefLink link;
+        DecodeXrefLink(slot, link);
+        if (link.record == 0) return nullptr;
+        if (link.dependency == 0) return entries[link.record - 1];
+        const LoadedXref* dep = dependencyFiles[link.dependency - 1];
+        if (dep == nullptr || link.record > dep->entries.size()) return nullptr;
+        return dep->entries[link.record - 1];
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        IdentEntry* e = entries[i];
+        const IdentRecord& r = f.idents[i];
+        e->enclosingRoutine = resolve(r.enclosingRoutine);
+        if (e->enclosingRoutine == nullptr) e->enclosingRoutine = unit;
+        e->firstParam = resolve(r.firstParam);
+        e->nextInList = resolve(r.nextInList);
+        e->typeEntry = resolve(r.typeEntry);
+        e->fields = resolve(r.fields);
+        e->nextField = resolve(r.nextField);
+        if (e->typeEntry != nullptr)
+            e->typeInitial = e->typeEntry->name[0];
+        else if (!IsKeyStart(e->typeInitial))
+            e->typeInitial = ' ';
+    }
+
+    std::vector<IdentEntry*> linked;
+    for (IdentEntry* e : entries)
+        if (LinkedIntoTable(*e)) linked.push_back(e);
+    // The unit's name, for prefixes such as System.WriteLn, unless the source has one.
+    if (linkUnit && FindActiveByName(scan, unit->name) == nullptr) linked.push_back(unit);
+    LinkIntoTable(scan, linked);
+    return unit;
+}
+
+// Reads, checks and enters one file. `expected` is the file's date and time as found.
+// Error 27 when the file's tag or a dependency's date and time is not what it was
+// written against; such dependencies take no links.
+IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKind kind, bool linkUnit,
+                     std::vector<IdentEntry*>& entries, IdentKeyText& unitName) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ParsedXref f;
+    if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, f, why)) {
+        ReadFailure(scan, path, why);
+        return nullptr;
+    }
+    if (kind == XrefKind::Unit && f.header.kind != static_cast<std::uint16_t>(XrefKind::Unit)) {
+        ReadFailure(scan, path, "it describes no unit");
+        return nullptr;
+    }
+
+    bool mismatch = !SameStamp(found, {f.unit.date, f.unit.time});
+    std::vector<const LoadedXref*> dependencyFiles(f.dependencies.size(), nullptr);
+    for (std::size_t k = 0; k < f.dependencies.size(); ++k) {
+        const XrefDependencyRecord& d = f.dependencies[k];
+        const DosStamp recorded{d.date, d.time};
+        const LoadedXref* loaded = nullptr;
+        for (const LoadedXref& l : scan.xrefFiles.loaded)
+            if (l.unitName.view() == d.unitName.view()) loaded = &l;
+        DosStamp current{};
+        bool present = loaded != nullptr;
+        if (loaded != nullptr) {
+            current = loaded->stamp;
+        } else {
+            const FoundFile dep = FindXrefFile(scan, d.fileName.view(), scan.Params.unitXrefExt.view());
+            present = dep.found();
+            current = {dep.date, dep.time};
+        }
+        if (present && !SameStamp(current, recorded)) {
+            mismatch = true;
+            ReportDetail(scan, path + ": " + d.fileName.str() + " has changed since it was written");
+        } else if (loaded != nullptr) {
+            dependencyFiles[k] = loaded;
+        }
+    }
+    if (!SameStamp(found, {f.unit.date, f.unit.time})) ReportDetail(scan, path + ": changed since it was written");
+    if (mismatch) ReportSourceError(scan, ErrTagMismatch);
+
+    unitName = f.unit.name.view();
+    return EnterXref(scan, f, dependencyFiles, linkUnit, entries);
+}
+
+// --- Writing ----------------------------------------------------------------------------
+
+// A key made from a file name: upper case, other characters as "_".
+IdentKeyText KeyFromName(std::string_view name) {
+    IdentKeyText key{};
+    for (char c : name.substr(0, 20)) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        key.push_back(IsKeyChar(c) ? c : '_');
+    }
+    if (key.empty()) key = "TEXT";
+    return key;
+}
+
+struct Dependency {
+    const LoadedXref* file;
+    const UnitRecord* record;
+};
+
+// Whether an entry of the written unit goes into its file.
+bool Writable(const IdentEntry* e, const IdentEntry* owner) {
+    return e->ownerUnit == owner && e->declLine.line != 0 && StoredClass(e->identClass);
+}
+
+// The identifiers a unit's file holds: its level-1 declarations, and what they reach:
+// parameters, fields and methods, types.
+bool IsRoot(const IdentEntry* e, const IdentEntry* owner) {
+    return Writable(e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
+}
+
+bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
+    const bool isUnit = scan.run.unitState == 1;
+    const IdentKeyText unitName = isUnit ? owner->name : KeyFromName(scan.run.inputName);
+
+    // Dependencies: the units read so far, in list order.
+    std::vector<Dependency> deps;
+    for (const UnitRecord* u = scan.run.UsedUnits; u != nullptr; u = u->next) {
+        if (!u->loaded || u->unit == nullptr) continue;
+        for (const LoadedXref& l : scan.xrefFiles.loaded)
+            if (l.unit == u->unit && l.unitName.view() != unitName.view()) deps.push_back({&l, u});
+    }
+    if (deps.size() > MaxXrefDependencies) return why = "too many units used", false;
+    std::unordered_map<const IdentEntry*, XrefLink> external;
+    for (std::size_t k = 0; k < deps.size(); ++k) {
+        const auto& entries = deps[k].file->entries;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            external.emplace(entries[i], XrefLink{static_cast<std::uint16_t>(i + 1), static_cast<std::uint8_t>(k + 1)});
+    }
+
+    // The identifiers: the roots in table order, then whatever they reach.
+    std::vector<const IdentEntry*> order;
+    std::unordered_map<const IdentEntry*, std::uint16_t> number;
+    auto add = [&](const IdentEntry* e) {
+        if (e == nullptr || number.count(e) != 0 || !Writable(e, owner)) return;
+        order.push_back(e);
+        number.emplace(e, static_cast<std::uint16_t>(order.size()));
+    };
+    for (std::size_t b = 0; b < BucketCount; ++b) {
+        if (b == BucketOf('\\') || b == BucketOf('^')) continue;
+        for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next)
+            if (IsRoot(e, owner)) add(e);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
+        const IdentEntry* e = order[i];
+        add(e->enclosingRoutine);
+        add(e->firstParam);
+        add(e->nextInList);
+        add(e->typeEntry);
+        add(e->fields);
+        add(e->nextField);
+    }
+    if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
+
+    auto encode = [&](const IdentEntry* t) -> RecordSlot {
+        if (t == nullptr) return RecordSlot{};
+        if (auto it = number.find(t); it != number.end()) return EncodeXrefLink({it->second, 0});
+        if (auto it = external.find(t); it != external.end()) return EncodeXrefLink(it->second);
+        return RecordSlot{};
+    };
+
+    image.clear();
+    image.reserve((XrefHeaderRecords + deps.size() + order.size()) * IdentRecordSize);
+    XrefHeaderRecord h{};
+    h.signature = XrefSignature;
+    h.version = XrefFormatVersion;
+    h.kind = static_cast<std::uint16_t>(isUnit ? XrefKind::Unit : XrefKind::Text);
+    h.dependencyCount = static_cast<std::uint16_t>(deps.size());
+    h.identCount = static_cast<std::uint16_t>(order.size());
+    AppendRecord(image, h);
+
+    XrefUnitHeader u{};
+    u.name = unitName.view();
+    u.identClass = isUnit ? UnitClass : 0;
+    if (isUnit) {
+        u.declLine = owner->declLine.line;
+        u.declSubLine = owner->declLine.subLine;
+        u.spelling = scan.parse.UnitName.view();
+    } else {
+        u.spelling = unitName.view();
+    }
+    u.date = tag.date;
+    u.time = tag.time;
+    AppendRecord(image, u);
+
+    for (const Dependency& d : deps) {
+        XrefDependencyRecord r{};
+        r.unitName = d.file->unitName.view();
+        r.identClass = UnitClass;
+        r.fileName = d.record->fileName.view();
+        r.date = d.file->stamp.date;
+        r.time = d.file->stamp.time;
+        AppendRecord(image, r);
+    }
+
+    for (const IdentEntry* e : order) {
+        IdentRecord r = ToRecord(*e);
+        r.fileNumber = 0;
+        r.refFilter = 0;
+        SlotOf(r, EnclosingSlot) = e->enclosingRoutine == owner ? RecordSlot{} : encode(e->enclosingRoutine);
+        SlotOf(r, FirstParamSlot) = encode(e->firstParam);
+        SlotOf(r, NextInListSlot) = encode(e->nextInList);
+        SlotOf(r, TypeSlot) = encode(e->typeEntry);
+        SlotOf(r, FieldsSlot) = encode(e->fields);
+        SlotOf(r, NextFieldSlot) = encode(e->nextField);
+        AppendRecord(image, r);
+    }
+    return true;
+}
+
+// Writes `bytes` to a new file beside `path` (created exclusively, owner-only), gives it
+// the tag as its modification time and renames it over `path`. Nothing is left behind
+// on failure, and an existing file stays as it was.
+bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, DosStamp tag, std::string& why) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) why = std::strerror(errno), ok = false;
+    if (ok) {
+        const struct timespec times[2] = {{StampToTime(tag), 0}, {StampToTime(tag), 0}};
+        if (::futimens(fd, times) != 0) why = std::strerror(errno), ok = false;
+    }
+    if (::close(fd) != 0 && ok) why = std::strerror(errno), ok = false;
+    if (ok && ::rename(name.data(), path.c_str()) != 0) why = std::strerror(errno), ok = false;
+    if (!ok) ::unlink(name.data());
+    return ok;
+}
+
+// Reads keys until one of `answers` (either case); extended keys are passed over.
+char ReadAnswer(Scan& scan, std::string_view answers) {
+    for (;;) {
+        const int key = ReadKey(scan.con);
+        if (key == 0) {
+            ReadKey(scan.con);
+            continue;
+        }
+        char c = static_cast<char>(key);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (answers.find(c) != std::string_view::npos) return c;
+    }
+}
+
+}  // namespace
+
+RecordSlot EncodeXrefLink(XrefLink link) {
+    return RecordSlot{{static_cast<std::uint8_t>(link.record & 0xFF), static_cast<std::uint8_t>(link.record >> 8),
+                       link.dependency, 0}};
+}
+
+bool DecodeXrefLink(const RecordSlot& slot, XrefLink& link) {
+    link.record = static_cast<std::uint16_t>(slot.b[0] | (slot.b[1] << 8));
+    link.dependency = slot.b[2];
+    return slot.b[3] == 0;
+}
+
+void ResetUnitXref(Scan& scan) {
+    scan.run.UsedUnits = nullptr;
+    scan.xrefFiles.loaded.clear();
+}
+
+FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext) {
+    FoundFile found = FindFile(scan.Params, name, ext, true);
+    if (found.found() || !scan.hooks.dataDirectoryXref || name.empty()) return found;
+    // The standard units' files live in the program's data directory.
+    std::string file(name);
+    if (!HasExtension(file)) {
+        file += '.';
+        file += ext.substr(0, 3);
+    }
+    // Only a bare name is looked for there.
+    if (file.find_first_of("/\\:") != std::string::npos) return found;
+    const std::string path = FindDataFile(file, OwnDirectory());
+    if (path.empty()) return found;
+    found.fullName = path;
+    if (std::optional<DosStamp> stamp = FileDosStamp(path)) {
+        found.date = stamp->date;
+        found.time = stamp->time;
+    }
+    return found;
+}
+
+bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record) {
+    LoadedXref file;
+    file.stamp = {record.date, record.time};
+    IdentEntry* unit = LoadXref(scan, path, file.stamp, XrefKind::Unit, true, file.entries, file.unitName);
+    if (unit == nullptr) return false;
+    file.unit = unit;
+    record.loaded = true;
+    record.unit = unit;
+    record.dateTimeText = FileDateTimeText(file.stamp);
+    scan.xrefFiles.loaded.push_back(std::move(file));
+    return true;
+}
+
+bool LoadIncludeXref(Scan& scan, const std::string& path) {
+    const DosStamp stamp = FileDosStamp(path).value_or(DosStamp{});
+    std::vector<IdentEntry*> entries;
+    IdentKeyText name{};
+    return LoadXref(scan, path, stamp, XrefKind::Text, false, entries, name) != nullptr;
+}
+
+std::string XrefOutputPath(const Scan& scan) {
+    namespace fs = std::filesystem;
+    const RunState& run = scan.run;
+    const bool isUnit = run.unitState == 1 && scan.parse.CurrentUnit != nullptr;
+    const fs::path base = run.outputPath.empty() ? fs::path(ToHostPath(run.inputDir)) / "x" : fs::path(run.outputPath);
+    const fs::path dir = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    std::string file = isUnit ? scan.parse.CurrentUnit->name.str() : run.inputName;
+    file += '.';
+    file += isUnit ? scan.Params.unitXrefExt.view() : scan.Params.includeXrefExt.view();
+    const std::string path = (dir / file).string();
+    // An existing file of that name in another case is the one replaced.
+    if (std::optional<std::string> existing = ResolveExisting(path)) return *existing;
+    return path;
+}
+
+void WriteXrefFile(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    const std::uint8_t state = scan.run.unitState;
+    if (p.createXrefFile == YesNoOpt::No || state == 0) return;
+    const IdentEntry* owner = state == 1 ? scan.parse.CurrentUnit : nullptr;
+    if (state == 1 && owner == nullptr) return;
+    if (p.createXrefFile == YesNoOpt::Opt) {
+        constexpr std::string_view Question = "Create the XREF file? <Y,N>: ";
+        StatusText(scan, 3, QuestionRow, Question);
+        const char answer = ReadAnswer(scan, "YN");
+        StatusText(scan, 3, QuestionRow, std::string(Question.size(), ' '));
+        if (answer != 'Y') return;
+    }
+    const std::string path = XrefOutputPath(scan);
+    const DosStamp tag = CurrentStamp();
+    std::vector<std::uint8_t> image;
+    std::string why;
+    if (!BuildImage(scan, owner, tag, image, why) || !ReplaceFile(path, image, tag, why)) {
+        ReportDetail(scan, path + ": " + why);
+        ReportSourceError(scan, ErrWriting);
+        return;
+    }
+    StatusText(scan, 1, 1, "XREF file written: " + path, StatusKind::Detail);
+}
+
+std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
+    if (unit == nullptr) return 0;
+    std::uint8_t n = 0;
+    for (const UnitRecord* u = scan.run.UsedUnits; u != nullptr && n < 255; u = u->next) {
+        ++n;
+        if (u->unit == unit) return n;
+    }
+    return 0;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,149 @@
+// Unit XREF files and include XREF files: the record layout, the reader that enters a
+// file's identifiers into the table, and the writer that saves a unit's interface.
+//
+// A file is a sequence of 92-byte records in the layout of an identifier entry: two
+// header records, one dependency record per unit the written unit used, then one record
+// per identifier. Links between entries are stored as record numbers in the 4-byte slots
+// (docs/unit-xref-format.md describes every byte).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/dos_time.h"
+#include "params/pstr.h"
+#include "scanner/control/find_file.h"
+#include "scanner/symbols/ident_entry.h"
+
+namespace kaldo {
+
+struct Scan;
+struct UnitRecord;
+
+// --- The record layout -----------------------------------------------------------------
+
+inline constexpr std::string_view XrefSignature = "KALDO XREF FILE";
+constexpr std::uint16_t XrefFormatVersion = 1;
+constexpr std::size_t XrefHeaderRecords = 2;
+constexpr std::size_t MaxXrefDependencies = 255;   // a link names its dependency in one byte
+constexpr std::size_t MaxXrefIdentifiers = 65535;  // and its record in two
+
+// What the file describes (header record 1, offset 32).
+enum class XrefKind : std::uint8_t { Unit = 0, Text = 1 };
+
+// Record 1: the signature, the format and the counts.
+struct XrefHeaderRecord {
+    PStr<20> signature;            // 0: XrefSignature
+    std::uint8_t unused21[4];      // 21
+    std::uint8_t identClass;       // 25: 0, never taken for a dependency
+    std::uint8_t unused26[4];      // 26
+    LeU16 version;                 // 30: XrefFormatVersion
+    LeU16 kind;                    // 32: XrefKind
+    LeU16 dependencyCount;         // 34
+    LeU16 identCount;              // 36
+    std::uint8_t unused38[54];     // 38
+};
+
+// Record 2: the unit (or the text without heading) and the date/time tag the file was
+// given when it was written; the file's own date and time must still equal the tag.
+struct XrefUnitHeader {
+    PStr<20> name;                 // 0: the unit's name, upper case
+    std::uint8_t unused21[4];      // 21
+    std::uint8_t identClass;       // 25: 19 for a unit, 0 for a text without heading
+    std::uint8_t unused26[4];      // 26
+    LeU16 declLine;                // 30: the heading's line
+    LeU16 declSubLine;             // 32
+    std::uint8_t unused34[4];      // 34
+    PStr<20> spelling;             // 38: the name as written in the heading
+    std::uint8_t unused59[20];     // 59
+    LeU16 date;                    // 79: DOS date of the tag
+    LeU16 time;                    // 81: DOS time of the tag
+    std::uint8_t unused83[9];      // 83
+};
+
+// A unit the written unit used, and the date and time its XREF file had then.
+struct XrefDependencyRecord {
+    PStr<20> unitName;             // 0
+    std::uint8_t unused21[4];      // 21
+    std::uint8_t identClass;       // 25: 19
+    std::uint8_t unused26[12];     // 26
+    PStr<40> fileName;             // 38: name and extension of its XREF file
+    LeU16 date;                    // 79
+    LeU16 time;                    // 81
+    std::uint8_t unused83[9];      // 83
+};
+
+static_assert(sizeof(XrefHeaderRecord) == IdentRecordSize && alignof(XrefHeaderRecord) == 1);
+static_assert(sizeof(XrefUnitHeader) == IdentRecordSize && alignof(XrefUnitHeader) == 1);
+static_assert(sizeof(XrefDependencyRecord) == IdentRecordSize && alignof(XrefDependencyRecord) == 1);
+static_assert(offsetof(XrefHeaderRecord, identClass) == 25 && offsetof(XrefHeaderRecord, version) == 30 &&
+              offsetof(XrefHeaderRecord, identCount) == 36);
+static_assert(offsetof(XrefUnitHeader, identClass) == 25 && offsetof(XrefUnitHeader, spelling) == 38 &&
+              offsetof(XrefUnitHeader, date) == 79 && offsetof(XrefUnitHeader, time) == 81);
+static_assert(offsetof(XrefDependencyRecord, identClass) == 25 && offsetof(XrefDependencyRecord, fileName) == 38 &&
+              offsetof(XrefDependencyRecord, date) == 79 && offsetof(XrefDependencyRecord, time) == 81);
+
+// A link in one of an identifier record's 4-byte slots: the record number (1 for the
+// first identifier record) in the first two bytes, little-endian, and in the third the
+// dependency whose file holds it (0: this file, k: the k-th dependency record). All
+// zero: no link.
+struct XrefLink {
+    std::uint16_t record = 0;
+    std::uint8_t dependency = 0;
+};
+RecordSlot EncodeXrefLink(XrefLink link);
+// False for a slot whose fourth byte is not 0.
+bool DecodeXrefLink(const RecordSlot& slot, XrefLink& link);
+
+// --- The scan's loaded files -----------------------------------------------------------
+
+// One unit XREF file read during the scan: its unit, the date and time it was found
+// with, and its identifier entries by record number (entries[0] is record 1).
+struct LoadedXref {
+    IdentKeyText unitName{};
+    DosStamp stamp{};
+    IdentEntry* unit = nullptr;  // the owner of its entries
+    std::vector<IdentEntry*> entries;
+};
+
+struct XrefFileState {
+    std::vector<LoadedXref> loaded;  // in the order they were read
+};
+
+// --- Operations ------------------------------------------------------------------------
+
+// Empties the used-unit list and the loaded files (the start of every scan).
+void ResetUnitXref(Scan& scan);
+
+// Looks for an XREF file: FindFile with the current directory first, then, when the
+// hooks allow it, the program's data directory (the standard units' files).
+FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext);
+
+// Reads the unit XREF file at `path` (found with record.date and record.time) and enters
+// its identifiers, owned by the unit, at the levels and declaration lines they had there.
+// Sets record.loaded, record.unit and record.dateTimeText on success. Reports error 28 for
+// a file it cannot read or that is malformed (nothing is entered then), error 27 when the
+// file or one of the files it depends on is not the one it was written against.
+bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record);
+
+// Reads an include XREF file (the "F" answer): its identifiers are entered as those of a
+// unit named after the file, so they are cross-referenced as remote identifiers.
+bool LoadIncludeXref(Scan& scan, const std::string& path);
+
+// Writes the XREF file of the unit whose interface part has just been parsed, or of a
+// text without heading at its end, as createXrefFile says (Opt asks). Error 29 when the
+// file cannot be written; an existing file is only replaced by a complete one.
+void WriteXrefFile(Scan& scan);
+
+// The file WriteXrefFile writes: the unit's name (the input's name for a text without
+// heading) with unitXrefExt (includeXrefExt), in the directory of the run's outputPath.
+std::string XrefOutputPath(const Scan& scan);
+
+// The position (from 1) of the unit's record in the used-unit list; 0 when it is not
+// there.
+std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit);
+
+}  // namespace kaldo
