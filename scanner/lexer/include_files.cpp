@@ -150,8 +150,9 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
     const std::string_view base = name.substr(0, dot);
     const FoundFile found = FindFile(scan.Params, base, scan.Params.includeXrefExt.view(), false);
     if (found.found()) {
-        // The include XREF file's identifiers are entered here once its reader exists
-        // (LoadIncludeXref, with the unit XREF reader); until then it contributes none.
+        // CALL SITE: the include XREF reader enters the file's identifiers here,
+        // LoadIncludeXref(scan, found.fullName), once its declaration is in the tree;
+        // until then the file contributes no identifiers.
         return;
     }
     StatusText(scan, 3, KeyWaitRow, KeyWaitText);
