@@ -7,6 +7,7 @@
 #include "scanner/control/find_file.h"
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
+#include "scanner/control/xref_file.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
 
@@ -150,9 +151,13 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
     const std::string_view base = name.substr(0, dot);
     const FoundFile found = FindFile(scan.Params, base, scan.Params.includeXrefExt.view(), false);
     if (found.found()) {
-        // CALL SITE: the include XREF reader enters the file's identifiers here,
-        // LoadIncludeXref(scan, found.fullName), once its declaration is in the tree;
-        // until then the file contributes no identifiers.
+        // The file's identifiers take the place of its text (the reader runs as for an
+        // identifier token; its failures are reported as XREF errors and the scan goes on).
+        TokenScanner& t = scan.tok;
+        const Token kind = t.TokenKind;
+        t.TokenKind = Token::Ident;
+        LoadIncludeXref(scan, found.fullName);
+        t.TokenKind = kind;
         return;
     }
     StatusText(scan, 3, KeyWaitRow, KeyWaitText);

@@ -305,6 +305,8 @@ TEST_F(IncludeTest, FileAnswerWithAnXrefFileWaitsForNoKey) {
     Write("INC.PAS", "inside\n");
     Write("INC.IXR", "");
     EXPECT_EQ(Words("{$I INC.PAS} a"), "A");
+    EXPECT_TRUE(Said("Error in reading XREF file."));  // the reader was given the empty file
+    EXPECT_EQ(ListedError(), 0);
     EXPECT_FALSE(Said(KeyWait));
     EXPECT_FALSE(keys.Exhausted());
 }
