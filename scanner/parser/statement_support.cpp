@@ -66,10 +66,14 @@ void SetRunUnitState(Scan& scan, std::uint8_t state) { SetUnitState(scan, static
 const IdentEntry* SelfEntry(const Scan& scan) { return scan.ids.SelfEntry; }
 
 std::uint8_t UsedUnitPosition(const Scan& scan, const IdentEntry* unit) {
-    // A used unit is known by the name of its XREF file (name and extension).
+    // A used unit is known by its entry, or before its XREF file is read by the file's name.
     std::uint8_t position = 0;
     for (const UnitRecord* r = scan.run.UsedUnits; r != nullptr; r = r->next) {
         if (position < 255) ++position;
+        if (r->unit != nullptr) {
+            if (r->unit == unit) return position;
+            continue;
+        }
         std::string_view file = r->fileName.view();
         std::string_view stem = file.substr(0, file.find('.'));
         std::string_view name = unit->name.view();

@@ -220,19 +220,25 @@ TEST_F(SystemIo, RoutinesOfOtherUnitsKeepTheirFormalList) {
 TEST(UnitNumbers, PositionInTheUsedUnitListWhileScanningAUnit) {
     ParseRun run;
     ASSERT_TRUE(run.Start("UNIT U;\n"));
-    UnitRecord system{}, crt{};
-    system.fileName = "SYSTEM.XRF";
-    crt.fileName = "crt.xrf";
-    system.next = &crt;
-    run.scan.run.UsedUnits = &system;
-    IdentEntry crtUnit{}, dosUnit{}, self{};
+    IdentEntry crtUnit{}, dosUnit{}, printerUnit{}, self{};
     crtUnit.name = "CRT";
     dosUnit.name = "DOS";
+    printerUnit.name = "PRINTER";
     self.name = "U";
+    // SYSTEM and CRT have been read (their records name their entries); DOS not yet.
+    UnitRecord system{}, crt{}, dos{};
+    system.fileName = "SYSTEM.XRF";
+    crt.fileName = "CRT.XRF";
+    crt.unit = &crtUnit;
+    dos.fileName = "dos.xrf";
+    system.next = &crt;
+    crt.next = &dos;
+    run.scan.run.UsedUnits = &system;
     run.scan.parse.CurrentUnit = &self;
     SetUnitState(run.scan, UnitState::Unit);
     EXPECT_EQ(UnitNumber(run.scan, &crtUnit), 2);
-    EXPECT_EQ(UnitNumber(run.scan, &dosUnit), 0);
+    EXPECT_EQ(UnitNumber(run.scan, &dosUnit), 3);
+    EXPECT_EQ(UnitNumber(run.scan, &printerUnit), 0);
     EXPECT_EQ(UnitNumber(run.scan, &self), 0);
     EXPECT_EQ(UnitNumber(run.scan, nullptr), 0);
     SetUnitState(run.scan, UnitState::Program);
