@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "console/dos_path.h"
+#include "console/dos_time.h"
 #include "scanner/control/fatal_error.h"
 #include "scanner/control/file_names.h"
 #include "scanner/control/find_file.h"
 #include "scanner/control/status_window.h"
 #include "scanner/lexer/source_errors.h"
 #include "scanner/lexer/token_scanner.h"
+#include "scanner/listing/cross_reference.h"
 #include "scanner/listing/end_of_run.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
@@ -267,6 +269,10 @@ void ScanFile(Scan& scan) {
     ResetTokenScanner(scan);
     ResetListingLine(scan);
     ResetPageState(scan);
+    ResetXrefState(scan);
+    // The input file is entry 0 of the file table, with its date and time.
+    if (const auto stamp = FileDosStamp(run.inputPath))
+        scan.incl.FileTable[0].dateTime.assign(FileDateTimeText(*stamp));
     if (scan.memory.Free() < MinimumFreeAtScanStart) ReportSourceError(scan, Err::MemoryOverflow);
     // The scope stack starts at level 1 with its level-1 record.
     ResetParser(scan);
