@@ -351,6 +351,10 @@ std::uint8_t SelectDatabaseKey(DriverState& st, bool writing) {
     Console& con = st.con;
     const int lowest = 0;
     int highest = HighestNumber(db, writing);
+    if (highest < lowest) {  // no record to offer: the key table could not be filled
+        Beep(con);
+        return NoSelection;
+    }
 
     if (writing) OpenFramed(st, 40, 7, 77, 16, " Database Key Options ");
     else OpenFramed(st, 40, 8, 77, 14, " Database Key Options ");
