@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,23 @@ TEST(StatementCounters, CountEveryKindOnce) {
     EXPECT_EQ(c.repeatCount, 2);
     EXPECT_EQ(c.caseCount, 1);
     EXPECT_EQ(c.gotoCount, 1);
+}
+
+TEST(StatementCounters, NestingFixture) {
+    std::ifstream in(std::string(KALDO_SOURCE_DIR) + "/tests/fixtures/pascal/NESTING.PAS", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ParseRun run;
+    ASSERT_EQ(run.Run(text.str()), 0) << run.Listing();
+    const StatementCounters& c = run.scan.parse.Statements;
+    EXPECT_EQ(c.ifCount, 7);
+    EXPECT_EQ(c.forCount, 0);
+    EXPECT_EQ(c.caseCount, 1);
+    EXPECT_EQ(c.whileCount, 1);
+    EXPECT_EQ(c.repeatCount, 1);
+    EXPECT_EQ(c.gotoCount, 2);
+    EXPECT_EQ(run.scan.parse.BlockLevel, 0);
+    EXPECT_EQ(run.scan.parse.BlockDiagramDepth, 0);
 }
 
 // The automatic comments that structured statements leave for the END that closes them.
