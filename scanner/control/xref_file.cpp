@@ -743,7 +743,6 @@ void WriteXrefFile(Scan& scan) {
         ReportSourceError(scan, ErrWriting);
         return;
     }
-    StatusText(scan, 1, 1, "XREF file written: " + path, StatusKind::Detail);
 }
 
 std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
