@@ -240,15 +240,34 @@ KeyOutcome OnFieldHelp(DriverState& st, int) {
     ShowFieldHelp(st.con, st.params, st.help, st.currentField);
     return Stay();
 }
-// F3 to F8: the header editors and the side windows open here once they exist.
-KeyOutcome OnSideWindow(DriverState&, int) { return Stay(); }
+KeyOutcome OnSourceHeader(DriverState& st, int) {
+    EditListingHeader(st, ListingHeader::Source);
+    return Stay();
+}
+KeyOutcome OnXrefHeader(DriverState& st, int) {
+    EditListingHeader(st, ListingHeader::CrossReference);
+    return Stay();
+}
 KeyOutcome OnScreenControl(DriverState& st, int) {
-    st.coloursChanged = false;
-    // The Screen Control window opens here once it exists.
-    if (st.coloursChanged) {
-        SelectColours(st, ColourPair::Main);
-        return Highlight();
-    }
+    ScreenControlWindow(st);
+    if (!st.coloursChanged) return Stay();
+    SelectColours(st, ColourPair::Main);
+    return Highlight();
+}
+KeyOutcome OnPrinterControl(DriverState& st, int) {
+    PrinterControlWindow(st);
+    return Stay();
+}
+KeyOutcome OnFileSelector(DriverState& st, int) {
+    PStr<40> chosen{};
+    InputFileSelector(st, chosen);
+    if (chosen.empty()) return Stay();
+    st.params.inputFile = chosen.view();
+    ShowField(st, field::inputFile);
+    return Highlight();
+}
+KeyOutcome OnFileControl(DriverState& st, int) {
+    FileControlWindow(st);
     return Stay();
 }
 KeyOutcome OnReadCombination(DriverState& st, int) {
@@ -323,12 +342,12 @@ struct KeyBinding {
 constexpr std::array<KeyBinding, 17> ExtendedKeys{{
     {Extended(Key::F1), OnFunctionKeyHelp},
     {Extended(Key::F2), OnFieldHelp},
-    {Extended(Key::F3), OnSideWindow},  // source listing header
-    {Extended(Key::F4), OnSideWindow},  // cross-reference header
+    {Extended(Key::F3), OnSourceHeader},
+    {Extended(Key::F4), OnXrefHeader},
     {Extended(Key::F5), OnScreenControl},
-    {Extended(Key::F6), OnSideWindow},  // printer control
-    {Extended(Key::F7), OnSideWindow},  // input file selector
-    {Extended(Key::F8), OnSideWindow},  // file control
+    {Extended(Key::F6), OnPrinterControl},
+    {Extended(Key::F7), OnFileSelector},
+    {Extended(Key::F8), OnFileControl},
     {Extended(Key::F9), OnReadCombination},
     {Extended(Key::F10), OnSaveCombination},
     {Extended(Key::AltF9), OnLaunch},
