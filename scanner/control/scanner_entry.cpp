@@ -11,6 +11,7 @@
 #include "console/terminal.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/listing/end_of_run.h"
 
 namespace kaldo {
 
@@ -96,6 +97,11 @@ int ScannerMain(const std::vector<std::string_view>& args) {
         };
     }
     RunScanner(scan);
+    if (sc.terminal && !launched && !scan.run.fatalError) {
+        // The emulated screen goes with the terminal: the closing lines stay in the shell.
+        sc.terminal->Close();
+        for (const char* line : ScannerClosingLines) Line(stdout, {}, line);
+    }
     return 0;
 }
 

@@ -126,8 +126,7 @@ void ExitScanner(Scan& scan) {
     std::uint8_t attr = AttrUnderCursor(con);
     TextColor(con, attr % 16);
     TextBackground(con, attr / 16);
-    for (const char* line : {"", "", "Thanks for using KALDO.", "", "Kaldo Scanner ended normally.", ""})
-        WriteLn(con, line);
+    for (const char* line : ScannerClosingLines) WriteLn(con, line);
     Refresh(con);
 }
 

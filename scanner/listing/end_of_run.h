@@ -19,4 +19,8 @@ void EndRun(Scan& scan);
 // lines at its foot. The caller then ends the process with code 0.
 void ExitScanner(Scan& scan);
 
+// The lines a standalone scanner leaves at the foot of the screen.
+inline constexpr const char* ScannerClosingLines[] = {"", "", "Thanks for using KALDO.", "",
+                                                      "Kaldo Scanner ended normally.", ""};
+
 }  // namespace kaldo
