@@ -127,6 +127,7 @@ void OnSpace(ScreenWindow& w, int item) {
 void ScreenControlWindow(DriverState& st) {
     Console& con = st.con;
     const ParamBlock& p = st.params;
+    st.coloursChanged = false;
     NormalCursor(st);
     OpenWindow(con, 3, 10, 77, 18, 0, p.frameForeground, p.frameBackground, " Screen Control Window ",
                p.titleForeground, p.textForeground, p.textBackground);
@@ -144,7 +145,6 @@ void ScreenControlWindow(DriverState& st) {
     for (std::size_t r = 0; r < LabelRows.size(); ++r) WriteAt(con, 3, static_cast<int>(r) + 1, LabelRows[r]);
     for (int item = 1; item <= ItemCount; ++item) ShowItem(w, item, false);
     int item = 1;
-    st.coloursChanged = false;
     for (;;) {
         ShowItem(w, item, true);
         const int key = ReadDriverKey(st);

@@ -159,12 +159,14 @@ TEST(ScreenWindow, F2ShowsTheHelpOfTheItemsPair) {
 TEST(ScreenWindow, MonochromeDisplayShowsANoticeOnly) {
     WindowRig r(/*colours=*/false);
     const ParamBlock before = r.st.params;
+    r.st.coloursChanged = true;  // left from an earlier visit
     r.Keys(" ");
     ScreenControlWindow(r.st);
     EXPECT_EQ(TextAt(r.At(0).image, Sx(1), Sy(1), 55), "This option is designed only for color monitor systems.");
     EXPECT_EQ(TextAt(r.At(0).image, Sx(1), Sy(4), 28), "Hit any key to return . . . ");
     EXPECT_EQ(std::memcmp(&before, &r.st.params, sizeof before), 0);
     EXPECT_FALSE(r.st.parametersModified);
+    EXPECT_FALSE(r.st.coloursChanged) << "cleared when the window opens";
     EXPECT_EQ(r.con.WindowDepth, 1);
 }
 
