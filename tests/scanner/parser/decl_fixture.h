@@ -34,6 +34,7 @@ class ParsedText {
 public:
     ParsedText() {
         scan.Params = DefaultParamBlock();
+        scan.Params.readXrefFile = YesNoOpt::No;  // USES clauses only name their units here
         scan.hooks.message = [this](StatusKind, std::string_view line) {
             auto at = line.find("Error ");
             if (at != std::string_view::npos) error = std::atoi(std::string(line.substr(at + 6)).c_str());
