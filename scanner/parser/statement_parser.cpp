@@ -280,6 +280,14 @@ void ParseRepeat(Scan& scan) {
     p.BlockLevel -= 1;
 }
 
+// An argument beyond the callee's formal list: recorded as a plain use with its
+// selectors. Leaves the token after the designator current, which never starts another
+// identifier, so the caller's walk loses nothing by advancing past it.
+void SurplusArgument(Scan& scan) {
+    ParseDesignator(scan);
+    ClearContexts(Parser(scan));
+}
+
 // INLINE "(" { token } ")"
 void ParseInline(Scan& scan) {
     Advance(scan);
@@ -316,10 +324,12 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
             IdentEntry* c = ParseDesignator(scan);
             ClearContexts(p);
             if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(c));
-            // Arguments beyond the formal list are plain uses.
+            // Arguments beyond the formal list are plain uses; each keeps its selectors,
+            // so that R.Field looks the field up in R's record.
+            p.refMode = RefMode::Use;
             while (!AtStatementEnd(scan)) {
                 Advance(scan);
-                if (IsPlainIdent(scan)) ReferenceIdent(scan);
+                if (IsPlainIdent(scan)) SurplusArgument(scan);
             }
             p.refMode = RefMode::Use;
         } else {
@@ -401,7 +411,7 @@ void ParseExpression(Scan& scan, TokenSet stopTokens, WordSet stopWords) {
         ParseArguments(scan, x->firstParam, false);
         while (!AtEnd(scan) && !IsToken(scan, Tk::RParen)) {
             Advance(scan);
-            if (IsPlainIdent(scan)) ReferenceIdent(scan);
+            if (IsPlainIdent(scan)) SurplusArgument(scan);
         }
         // The call's own ")" belongs to it, not to an argument list around it.
         Advance(scan);
