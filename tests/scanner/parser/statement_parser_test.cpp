@@ -213,6 +213,15 @@ TEST_F(SystemIo, FirstArgumentThatIsNoFileStandsForTheOmittedFile) {
     EXPECT_EQ(ParseRun::Modes(run.Entry("T", IdentClass::Var)), (Modes{V}));
 }
 
+TEST_F(SystemIo, FieldsInArgumentsBeyondTheFormalsAreLookedUpInTheirRecord) {
+    ASSERT_TRUE(run.Start("TYPE TD = RECORD Year, Month: Integer END;\nVAR D: TD; T: Text;\n"
+                          "BEGIN ReadLn(T, D.Year, D.Month) END.\n"));
+    DeclareReadLn("SYSTEM");
+    EXPECT_EQ(ParseAndGetModes("D"), (Modes{V, U}));  // D.Month is beyond the formals
+    // The fields were found in D's record, so no undeclared YEAR or MONTH was entered.
+    for (const char* field : {"YEAR", "MONTH"}) EXPECT_EQ(run.Entry(field, IdentClass::Undefnd), nullptr) << field;
+}
+
 TEST_F(SystemIo, RoutinesOfOtherUnitsKeepTheirFormalList) {
     ASSERT_TRUE(run.Start("VAR X: Integer;\nBEGIN ReadLn(X) END.\n"));
     DeclareReadLn("MYIO");
