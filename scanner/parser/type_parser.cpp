@@ -106,6 +106,49 @@ void ParseTypeIdentifier(Scan& scan, IdentEntry* entity) {
     SetFields(scan, entity, t->fields);
 }
 
+// ( ... ): the arguments of a call in a constant expression, identifiers recorded.
+void WalkParenthesised(Scan& scan) {
+    int depth = 0;
+    do {
+        if (IsToken(scan, Tk::LParen)) ++depth;
+        if (IsToken(scan, Tk::RParen)) --depth;
+        if (IsPlainIdent(scan)) ReferenceIdent(scan);
+        Advance(scan);
+    } while (depth > 0 && !AtEnd(scan));
+}
+
+bool IsBoundOperator(const Scan& scan) {
+    constexpr TokenSet operators = MakeTokenSet<std::uint8_t>({Tk::Plus, Tk::Minus, Tk::Star, Tk::Slash});
+    constexpr WordSet words = MakeWordSet<std::uint8_t>({Rw::Div, Rw::Mod, Rw::Shl, Rw::Shr, Rw::And, Rw::Or, Rw::Xor});
+    return InTokenSet(scan, operators) || (IsToken(scan, Tk::Ident) && InWordSet(scan, words));
+}
+
+// The rest of an upper bound written as a constant expression (Max - 1, N * 2, Ord(C) + 1):
+// valid declarations must not stop the scan, so the operands are walked and their
+// identifiers recorded like the bound's own. A number right after an operand is one whose
+// minus sign the token scanner took as its sign (N-1).
+void ParseBoundTail(Scan& scan) {
+    while (!AtEnd(scan)) {
+        if (IsToken(scan, Tk::LParen)) {
+            WalkParenthesised(scan);
+        } else if (IsToken(scan, Tk::Intgr) || IsToken(scan, Tk::Real)) {
+            Advance(scan);
+        } else if (IsBoundOperator(scan)) {
+            Advance(scan);
+            if (IsToken(scan, Tk::LParen)) {
+                WalkParenthesised(scan);
+            } else if (IsPlainIdent(scan)) {
+                ReferenceIdent(scan);
+                Advance(scan);
+            } else if (!IsConstantStart(scan, 0)) {
+                SourceError(scan, 15);
+            }
+        } else {
+            return;
+        }
+    }
+}
+
 // simple-type = "(" ident-list ")" | constant ".." constant | type-identifier
 void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     constexpr TokenSet lowerBoundStop = MakeTokenSet<std::uint8_t>({Tk::DotDot, Tk::Semicolon});
@@ -123,12 +166,15 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     } else if (IsConstantStart(scan, lowerBoundStop)) {
         if (IsToken(scan, Tk::DotDot)) {
             Advance(scan);
-            if (IsPlainIdent(scan)) {
+            if (IsToken(scan, Tk::LParen)) {
+                WalkParenthesised(scan);
+            } else if (IsPlainIdent(scan)) {
                 ReferenceIdent(scan);
                 Advance(scan);
             } else if (!IsConstantStart(scan, 0)) {
                 SourceError(scan, 15);
             }
+            ParseBoundTail(scan);
             entity->dataType = DataType::Range;
         }
     } else if (IsPlainIdent(scan)) {

@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, TypeDenoter, ::testing::Values(
     DenoterCase{"'a'..'z'",                           DataType::Range,     false, false, false, false, false, false},
     DenoterCase{"-5..Max",                            DataType::Range,     false, false, false, false, false, false},
     DenoterCase{"Red..Green",                         DataType::Range,     false, false, false, false, false, false},
+    // Upper bounds written as constant expressions (the minus of Max-1 is the number's sign).
+    DenoterCase{"1..Max+1",                           DataType::Range,     false, false, false, false, false, false},
+    DenoterCase{"0..Max-1",                           DataType::Range,     false, false, false, false, false, false},
+    DenoterCase{"0..Max * 2 - 1",                     DataType::Range,     false, false, false, false, false, false},
+    DenoterCase{"0..Ord('Z') - 1",                    DataType::Range,     false, false, false, false, false, false},
+    DenoterCase{"ARRAY[0..Max DIV 2, 1..(Max)] OF Char", DataType::Char,   true,  false, false, false, false, false},
     DenoterCase{"(Cyan, Magenta)",                    DataType::Scalar,    false, false, false, false, false, false},
     DenoterCase{"TEnum",                              DataType::Scalar,    false, false, false, false, false, false},
     DenoterCase{"Integer",                            DataType::Integer,   false, false, false, false, false, false},
@@ -264,7 +270,7 @@ TEST_P(TypeError, EndsTheScanWithItsNumber) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Fragments, TypeError, ::testing::Values(
-    ErrorCase{"CONST Max = 9;\nTYPE T = 1..Max+1;\nBEGIN END.\n", 13},       // the +1 is left for the ";" check
+    ErrorCase{"CONST Max = 9;\nTYPE T = 1..Max+;\nBEGIN END.\n", 15},        // an operator needs its operand
     ErrorCase{"TYPE T = ;\nBEGIN END.\n", 16},
     ErrorCase{"TYPE T = 1..;\nBEGIN END.\n", 15},
     ErrorCase{"TYPE T = ARRAY[1..2] Integer;\nBEGIN END.\n", 14},
