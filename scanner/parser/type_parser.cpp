@@ -280,6 +280,10 @@ IdentEntry* ParseFieldGroup(Scan& scan, IdentClass cls) {
         f->isPacked = first->isPacked;
         CopyTypeFlags(f, first);
         f->firstParam = first->firstParam;
+        // Every field of the group carries the record's field list, so that R.B.X is
+        // looked up in B's record as R.A.X is in A's.
+        f->fields = first->fields;
+        f->fieldsUnitNumber = first->fieldsUnitNumber;
         ResolvePendingPointers(scan, f);
     }
     return first;

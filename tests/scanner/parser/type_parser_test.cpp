@@ -198,7 +198,7 @@ TEST(TypeParser, VariantRecordChainsFixedTagAndVariantFields) {
     EXPECT_EQ(ParseRun::Refs(run.Entry("TKIND")).size(), 2u);
 }
 
-TEST(TypeParser, FieldGroupHandsTheFieldListOnlyToItsFirstField) {
+TEST(TypeParser, EveryFieldOfAGroupCarriesTheRecordsFieldList) {
     ParseRun run;
     ASSERT_EQ(run.Run("TYPE TPoint = RECORD X, Y: Integer END;\n"
                       "  TLine = RECORD A, B: TPoint END;\n"
@@ -209,7 +209,7 @@ TEST(TypeParser, FieldGroupHandsTheFieldListOnlyToItsFirstField) {
     const IdentEntry* a = line->fields;
     const IdentEntry* b = a->nextField;
     EXPECT_EQ(ParseRun::FieldNames(a), (Strings{"X", "Y"}));
-    EXPECT_EQ(b->fields, nullptr);
+    EXPECT_EQ(ParseRun::FieldNames(b), (Strings{"X", "Y"}));  // L.B.X finds X in B's record
     EXPECT_EQ(b->dataType, DataType::Record);
     EXPECT_EQ(b->typeEntry, run.Entry("TPOINT"));
     EXPECT_EQ(b->identClass, IdentClass::RecFld);
@@ -221,7 +221,7 @@ TEST(TypeParser, RecordConstantsReferenceTheFieldsTheyName) {
                       "  TLine = RECORD A, B: TPoint END;\n"
                       "CONST Origin: TPoint = (X: 0; Y: 0);\n"
                       "  Pair: ARRAY[1..2] OF TPoint = ((X: 1; Y: 2), (X: 3; Y: 4));\n"
-                      "  L: TLine = (A: (X: 5; Y: 6));\n"
+                      "  L: TLine = (A: (X: 5; Y: 6); B: (X: 7; Y: 8));\n"
                       "  Digits: SET OF Char = ['0'..'9'];\n"
                       "  Primes: ARRAY[1..3] OF Integer = (2, 3, 5);\n"
                       "BEGIN END.\n"),
@@ -230,9 +230,10 @@ TEST(TypeParser, RecordConstantsReferenceTheFieldsTheyName) {
     const IdentEntry* tpoint = run.Entry("TPOINT");
     const IdentEntry* x = tpoint->fields;
     const IdentEntry* y = x->nextField;
-    EXPECT_EQ(ParseRun::Refs(x).size(), 4u);  // Origin, Pair twice, L.A
-    EXPECT_EQ(ParseRun::Refs(y).size(), 4u);
+    EXPECT_EQ(ParseRun::Refs(x).size(), 5u);  // Origin, Pair twice, L.A, L.B
+    EXPECT_EQ(ParseRun::Refs(y).size(), 5u);
     EXPECT_EQ(ParseRun::Refs(run.Entry("TLINE")->fields).size(), 1u);
+    EXPECT_EQ(ParseRun::Refs(run.Entry("TLINE")->fields->nextField).size(), 1u);
     EXPECT_EQ(run.Entry("X"), x);  // no undeclared X was made
 }
 
