@@ -572,7 +572,12 @@ void ParseConstElement(Scan& scan) {
     }
     IdentEntry* saved = p.RecordContext;
     p.RecordContext = nullptr;
-    while (!AtEnd(scan) && !IsToken(scan, Tk::RParen) && !IsToken(scan, Tk::Semicolon)) {
+    // The element ends at the list's ")" or ";"; parentheses inside it (Ord('a'), (1 + 2))
+    // are its own.
+    int depth = 0;
+    while (!AtEnd(scan) && !(depth == 0 && (IsToken(scan, Tk::RParen) || IsToken(scan, Tk::Semicolon)))) {
+        if (IsToken(scan, Tk::LParen)) ++depth;
+        if (IsToken(scan, Tk::RParen)) --depth;
         if (IsPlainIdent(scan)) ReferenceIdent(scan);
         Advance(scan);
     }
@@ -620,10 +625,17 @@ void ParseTypedConstValue(Scan& scan) {
         }
         Advance(scan);
     } else {
-        ConstantKind(scan);
-        while (!AtEnd(scan) && !IsToken(scan, Tk::Semicolon)) {
+        // A typed constant may also hold a routine (a procedural constant) or an address
+        // (@X): those are recorded as uses, not refused as non-constants.
+        if (IsPlainIdent(scan)) {
+            ReferenceIdent(scan);
             Advance(scan);
-            if (IsToken(scan, Tk::Ident)) ReferenceIdent(scan);
+        } else {
+            ConstantKind(scan);
+        }
+        while (!AtEnd(scan) && !IsToken(scan, Tk::Semicolon)) {
+            if (IsPlainIdent(scan)) ReferenceIdent(scan);
+            Advance(scan);
         }
     }
 }

@@ -237,6 +237,19 @@ TEST(TypeParser, RecordConstantsReferenceTheFieldsTheyName) {
     EXPECT_EQ(run.Entry("X"), x);  // no undeclared X was made
 }
 
+TEST(TypeParser, TypedConstantsHoldCallsRoutinesAndNil) {
+    ParseRun run;
+    ASSERT_EQ(run.Run("TYPE TProc = PROCEDURE;\n"
+                      "PROCEDURE Hello; BEGIN END;\n"
+                      "CONST P: Pointer = NIL;\n"
+                      "  Q: TProc = Hello;\n"
+                      "  A: ARRAY[1..3] OF Byte = (Ord('a'), (2 + 1), 3);\n"
+                      "BEGIN END.\n"),
+              0)
+        << run.Listing();
+    EXPECT_EQ(ParseRun::Refs(run.Entry("HELLO")).size(), 1u);
+}
+
 TEST(TypeParser, ProceduralVariableParametersStayOutOfScope) {
     ParseRun run;
     ASSERT_EQ(run.Run("VAR F: FUNCTION(X: Real): Real;\n  P: PROCEDURE(VAR S: STRING);\nBEGIN END.\n"), 0)
