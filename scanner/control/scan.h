@@ -30,6 +30,8 @@ namespace kaldo {
 // and caught by the run sequence, which then runs the end-of-run and exit steps.
 struct ScanAbort {};
 
+struct HtmlCapture;
+
 // What a status-window text is, for whoever mirrors the window as lines.
 enum class StatusKind : std::uint8_t {
     Info,      // file names, questions, totals
@@ -62,6 +64,8 @@ struct ScanHooks {
     // Unit XREF files not found along the search are looked for in the program's data
     // directory (the standard units' files); tests turn this off.
     bool dataDirectoryXref = true;
+    // When set, the run also gathers what the hypertext listing needs.
+    HtmlCapture* html = nullptr;
 };
 
 // One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read

@@ -9,6 +9,7 @@
 #include "scanner/lexer/source_errors.h"
 #include "scanner/listing/case_word.h"
 #include "scanner/listing/error_report.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -239,6 +240,7 @@ void ScanIdentifier(Scan& scan) {
     for (std::size_t i = 0; i < n; ++i) t.IdentKey[i] = Upper(t.RawText[i]);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
     t.TokenText = CaseWord(scan, t.RawText.view(), t.ReservedWord != 0);
+    if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
     AppendListedWord(scan, t.TokenText.view(), t.ReservedWord != 0);
 }
 

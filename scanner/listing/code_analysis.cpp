@@ -6,6 +6,7 @@
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -63,6 +64,7 @@ void WriteCodeAnalysis(Scan& scan) {
     WriteListingLine(scan, "Code Analysis:");
     WriteListingLine(scan, "   Structured Statements Count");
     const std::uint16_t counts[] = {st.ifCount, st.forCount, st.caseCount, st.whileCount, st.repeatCount, st.gotoCount};
+    if (scan.hooks.html) HtmlChart(scan, HtmlChartKind::Statements);
     for (std::size_t i = 0; i < StatementLabels.size(); ++i) WriteCount(scan, StatementLabels[i], counts[i], 4);
 
     WriteListingLine(scan, "");
@@ -91,6 +93,7 @@ void WriteCodeAnalysis(Scan& scan) {
     WriteListingLine(scan, "");
 
     WriteListingLine(scan, "    Identifier usage count:");
+    if (scan.hooks.html) HtmlChart(scan, HtmlChartKind::Usage);
     for (std::size_t b = 0; b < UsageBands; ++b) {
         line.clear();
         AppendNumber(line, x.UsageHistogram[b], 5);

@@ -6,6 +6,7 @@
 #include "scanner/control/status_window.h"
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/field_listing.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/reports.h"
 
@@ -149,6 +150,7 @@ void WriteDeclaration(Section& s, const IdentEntry& e) {
         return;
     }
     const LineRefText decl = FormatLineRef(scan, e.declLine, RefMode::Use, false);
+    if (scan.hooks.html) HtmlLineRef(scan, s.line.size() + (s.detail == 1 ? 0 : 19), decl.size(), e.declLine);
     if (s.detail == 1) {
         s.line.append(MarkLineRef(decl, 'D').view());
         s.line.push_back(' ');
@@ -195,6 +197,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     // References of consecutive routines simply continue on the same line.
     ForEachReference(e, [&](const RefBlock& b, int i) {
         const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
+        if (s.scan.hooks.html) HtmlLineRef(s.scan, s.line.size(), ref.size(), b.position[i]);
         s.line.append(ref.view());
         s.line.push_back(' ');
         ++count;
@@ -221,6 +224,7 @@ void ListEntry(Section& s, const IdentEntry& e) {
     if (c < IdentClassCount) ++x.ClassCount[c];
     if (t < DataTypeCount) ++x.TypeCount[t];
     s.listedAny = true;
+    if (scan.hooks.html) HtmlXrefEntry(scan, e);
 
     s.line.clear();
     s.line.append(e.name.view());

@@ -8,6 +8,7 @@
 #include "scanner/control/run.h"
 #include "scanner/control/status_window.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
 
@@ -83,6 +84,7 @@ bool CloseOutput(Scan& scan) {
 void EndRun(Scan& scan) {
     RunState& run = scan.run;
     const ParamBlock& p = scan.Params;
+    if (scan.hooks.html) HtmlCollectTable(scan);
     scan.listing.EmboldLine1.clear();
     scan.listing.EmboldLine2.clear();
     try {

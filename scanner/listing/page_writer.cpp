@@ -7,6 +7,7 @@
 #include "console/dos_time.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/printer.h"
 
 namespace kaldo {
@@ -182,6 +183,7 @@ void EndSheet(Scan& scan) {
 void NextPage(Scan& scan) {
     scan.page.PageLineCount = 0;
     ++scan.page.PageNumber;
+    if (scan.hooks.html) HtmlPageBreak(scan);
 }
 
 // A source line on the printer: the text, then each overprint line after a carriage
@@ -228,10 +230,12 @@ void SourceModeLine(Scan& scan, std::string_view text) {
         }
     }
 
+    if (scan.hooks.html) HtmlBodyBegin(scan, text);
     if (ToPrinter(scan) && !text.empty())
         PrintWithOverprints(scan, text);
     else
         WriteOutputLine(scan, text);
+    if (scan.hooks.html) HtmlBodyEnd(scan);
     ++page.PageLineCount;
 
     const int used = reserve + page.PageLineCount + p.bottomMargin;
@@ -265,11 +269,13 @@ void XrefModeLine(Scan& scan, std::string_view text) {
     }
 
     const auto width = static_cast<std::size_t>(LineWidth(scan));
+    if (scan.hooks.html) HtmlBodyBegin(scan, text);
     do {
         WriteOutputLine(scan, text.substr(0, width));
         ++page.PageLineCount;
         text.remove_prefix(std::min(width, text.size()));
     } while (!text.empty());
+    if (scan.hooks.html) HtmlBodyEnd(scan);
 
     const int used = page.PageLineCount + p.bottomMargin;
     if (!paging && header && p.linesPerPage <= used) {
@@ -347,6 +353,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
             return;
         }
     }
+    if (scan.hooks.html) HtmlOutputLine(scan, text);
     LineBuffer line;
     line.Spaces(scan.Params.leftMargin);
     line.Add(text);

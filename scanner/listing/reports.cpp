@@ -5,6 +5,7 @@
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -72,6 +73,7 @@ void WriteRoutineLine(Scan& scan, const ProcMapNode& node, int depth) {
         line.append(kind);
     }
     line.append(e.name.view());
+    if (scan.hooks.html) HtmlMapLine(scan, e, depth, line.size() - e.name.size());
     PadTo(line, MapNameEnd);
     if (node.fileNumber <= MaxFileTable) scan.incl.FileTable[node.fileNumber].listedInMap = true;
     AppendNumber(line, node.fileNumber, 2);
@@ -122,6 +124,7 @@ void WriteFileReferences(Scan& scan) {
         line.append("    ");
         const std::size_t start = line.size();
         line.append(table[n].name);
+        if (scan.hooks.html) HtmlFileLine(scan, n, start, line.size() - start);
         PadTo(line, start + FileNameEnd);
         line.append(table[n].dateTime.view());
         WriteListingLine(scan, line.view());
@@ -166,6 +169,7 @@ void WriteProcedureMap(Scan& scan) {
         AppendPlace(scan, line, *root->entry);
         line.append(scan.run.unitState == 1 ? " 1 UNIT " : " 1 PROGRAM ");
         line.append(root->entry->name.view());
+        if (scan.hooks.html) HtmlMapLine(scan, *root->entry, 0, line.size() - root->entry->name.size());
     }
     PadTo(line, MapNameEnd);
     line.append(" 0");

@@ -6,6 +6,7 @@
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 
@@ -269,6 +270,7 @@ void ListLine(Scan& scan) {
         l.ListingLine.append(" }");
     }
 
+    if (scan.hooks.html) HtmlSourceLine(scan, prefix.size());
     if (!listed) return;
     const auto width = static_cast<std::size_t>(LineWidth(scan));
     if (scan.run.outputKind != 2 || l.ListingLine.size() <= width)
@@ -287,6 +289,7 @@ void FlushLine(Scan& scan) {
     l.EmboldLine2.clear();
     SwitchToPendingInclude(scan);
     AdvanceCounters(scan);
+    if (scan.hooks.html) HtmlLineFlushed(scan);
 }
 
 }  // namespace kaldo

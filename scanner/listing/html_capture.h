@@ -1,0 +1,148 @@
+// What the hypertext listing needs from one run, gathered while the run writes its text
+// listing: every listing line as written, the identifiers the token scanner saw on each
+// source line, the cross-reference entries with their declaration and reference places,
+// the procedure map's routines and the code analysis counts. The writer and the scanner
+// call the hooks below only when `scan.hooks.html` is set; with it unset the text listing
+// costs one null test per line and per identifier.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "params/pstr.h"
+#include "scanner/lexer/source_position.h"
+#include "scanner/listing/listing_line.h"
+
+namespace kaldo {
+
+struct Scan;
+struct IdentEntry;
+
+// An identifier token on a listing line: its columns in the written line and its place.
+struct HtmlWordSpan {
+    std::uint16_t column, length;
+    SourcePosition at;
+    PStr<20> key;  // the identifier's key, upper case
+};
+
+// A line reference inside a cross-reference or report line.
+struct HtmlLineRefSpan {
+    std::uint16_t column, length;
+    SourcePosition at;
+};
+
+// A listed source line: the main-file line number and, inside include files, the line
+// number within each include level (so the anchor names the line however deep it is).
+struct HtmlSourceAnchor {
+    std::uint16_t mainLine = 0;
+    std::uint8_t depth = 0;
+    std::uint16_t includeLine[MaxIncludeDepth] = {};
+    std::int16_t fileNumber = -1;  // the include file whose first listed line this is
+};
+
+// An identifier entry as far as the hypertext listing uses it.
+struct HtmlEntry {
+    PStr<20> key;
+    SourcePosition declLine;
+    bool listed = false;  // it has a cross-reference entry
+    std::uint32_t firstRef = 0, refCount = 0;  // in HtmlCapture::entryRefs
+};
+
+enum class HtmlLineKind : std::uint8_t {
+    Plain,      // margins, header lines, column headings, footers
+    Body,       // a listing line handed to the paging writer
+    PageBreak,  // the end of a page
+};
+
+enum class HtmlChartKind : std::uint8_t { None, Statements, Usage };
+constexpr std::size_t HtmlStatementBars = 6;
+constexpr std::size_t HtmlUsageBars = 11;
+
+struct HtmlLine {
+    std::uint32_t textFrom = 0, textLength = 0;  // in HtmlCapture::text
+    HtmlLineKind kind = HtmlLineKind::Plain;
+    std::int32_t sourceAnchor = -1;               // a source line: in sourceAnchors
+    std::uint32_t wordFrom = 0, wordTo = 0;       // its identifiers, in words
+    std::int32_t entry = -1;                      // a cross-reference entry's first line
+    std::uint32_t refFrom = 0, refTo = 0;         // line references, in lineRefs
+    std::int8_t mapDepth = -1;                    // a procedure map line: its depth (0 the root)
+    std::uint16_t mapColumn = 0, mapLength = 0;   // the routine's name on it
+    SourcePosition mapTarget{};                   // the routine's body
+    std::int16_t fileNumber = -1;                 // a file reference line: the file
+    std::uint16_t fileColumn = 0, fileLength = 0; // the file's name on it
+    HtmlChartKind chart = HtmlChartKind::None;    // a line of a counted block
+};
+
+// Everything gathered for one listing.
+struct HtmlCapture {
+    std::string text;  // the text of every line, one after the other
+    std::vector<HtmlLine> lines;
+    std::vector<HtmlWordSpan> words;
+    std::vector<HtmlLineRefSpan> lineRefs;
+    std::vector<HtmlSourceAnchor> sourceAnchors;
+    std::vector<HtmlEntry> entries;
+    std::vector<SourcePosition> entryRefs;
+    std::uint32_t statementCounts[HtmlStatementBars] = {};
+    std::uint32_t usageCounts[HtmlUsageBars] = {};
+    bool analysisWritten = false;
+    std::uint32_t routineCount = 0;
+    std::uint32_t identifierCount = 0;  // identifiers cross referenced
+    std::vector<std::string> fileNames;  // the file table: [0] the input file, then the include files
+
+    // --- while the run writes (reset per listing line)
+    std::size_t lineWordsFrom = 0;   // words of the source line being built start here
+    bool sourcePending = false;      // the next body line is the source line just flushed
+    HtmlSourceAnchor pendingAnchor{};
+    std::size_t pendingRefsFrom = 0; // line references of the next body line start here
+    std::int32_t pendingEntry = -1;
+    std::int8_t pendingMapDepth = -1;
+    std::uint16_t pendingMapColumn = 0, pendingMapLength = 0;
+    SourcePosition pendingMapTarget{};
+    std::int16_t pendingFile = -1;
+    std::uint16_t pendingFileColumn = 0, pendingFileLength = 0;
+    HtmlChartKind pendingChart = HtmlChartKind::None;
+    int chartLinesLeft = 0;
+    bool inBody = false;             // the physical lines of a body line are not kept again
+    std::uint8_t lastDepth = 0;      // include depth after the last flushed line
+    std::int16_t fileStarting = -1;  // an include file was just opened: its number
+    bool tableCollected = false;
+    std::unordered_map<const IdentEntry*, std::uint32_t> entryOf;  // live entries collected
+};
+
+// --- hooks, called only when scan.hooks.html is set --------------------------------------
+
+// The token scanner is about to append an identifier (not a reserved word) to the
+// listing line: TokenText at the line's current end, IdentKey at CurrentPosition.
+void HtmlWord(Scan& scan);
+// The source line is about to be written with a prefix of `prefixLength` columns.
+void HtmlSourceLine(Scan& scan, std::size_t prefixLength);
+// The flush of a source line is over (listed or not).
+void HtmlLineFlushed(Scan& scan);
+// The paging writer writes the listing line `text` now / has written it.
+void HtmlBodyBegin(Scan& scan, std::string_view text);
+void HtmlBodyEnd(Scan& scan);
+// One physical line of page furniture (not part of a body line).
+void HtmlOutputLine(Scan& scan, std::string_view text);
+// A page ends.
+void HtmlPageBreak(Scan& scan);
+// A cross-reference entry starts: its first line is written next.
+void HtmlXrefEntry(Scan& scan, const IdentEntry& entry);
+// A line reference to `at` is appended at `column` of the line being built.
+void HtmlLineRef(Scan& scan, std::size_t column, std::size_t length, SourcePosition at);
+// The next line is a procedure map line for the routine at `depth` whose name stands at
+// `column`.
+void HtmlMapLine(Scan& scan, const IdentEntry& routine, int depth, std::size_t column);
+// The next line is the file reference line of file `fileNumber`.
+void HtmlFileLine(Scan& scan, int fileNumber, std::size_t column, std::size_t length);
+// The next lines are the counted block of the code analysis that `kind` names.
+void HtmlChart(Scan& scan, HtmlChartKind kind);
+// The end of the run begins: the identifiers, the routines and the files are taken from
+// the tables while they still exist.
+void HtmlCollectTable(Scan& scan);
+// The run is over: its totals are kept for the index page.
+void HtmlRunEnded(Scan& scan);
+
+}  // namespace kaldo

@@ -1,0 +1,45 @@
+// The hypertext listing: one static page per listing, made from what a run gathered
+// (html_capture.h), and an index page for the files of a batch run. Pages are self-
+// contained: inline style and inline SVG, no scripts, nothing loaded from elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/listing/html_capture.h"
+
+namespace kaldo {
+
+struct HtmlPageInfo {
+    std::string title;                    // the input file as named on the command line
+    std::string indexHref = "index.html"; // empty: no link to an index
+};
+
+// The page of one listing, in UTF-8.
+std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info);
+
+// One row of the index page.
+struct HtmlIndexRow {
+    std::string file;  // the input file as named
+    std::string href;  // its page, relative to the index; empty when none was written
+    std::uint32_t routines = 0, identifiers = 0;
+    bool errors = false;  // the run reported a set-up or source error
+};
+
+std::string RenderHtmlIndex(const std::vector<HtmlIndexRow>& rows);
+
+// The page's file name for an input file: its last path component with the extension
+// replaced by ".html", made safe for a URL and a file system; `taken` holds the names
+// already given (compared case-insensitively) and receives the new one.
+std::string HtmlPageName(std::string_view inputFile, std::vector<std::string>& taken);
+
+// Text in code page 437 as HTML character data in UTF-8 (every &, <, >, " and ' escaped).
+void AppendHtmlText(std::string& out, std::string_view cp437);
+
+// Writes a file whole, through a temporary file in the same directory renamed into
+// place. False with a message when it cannot.
+bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& error);
+
+}  // namespace kaldo
