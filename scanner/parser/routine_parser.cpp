@@ -135,6 +135,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
     e->active = true;
     e->declLine = scan.tok.CurrentPosition;  // the declaration line now names the body
     for (IdentEntry* q = e->firstParam; q != nullptr; q = q->nextInList) q->active = true;
+    ParametersVisibleAgain(scan, e);
     ProcMapNode* node = MoveBodyNode(scan, e);
     if (node == nullptr) SourceError(scan, 17);
     StampNode(scan, node);
@@ -174,39 +175,25 @@ bool Releasable(const IdentEntry* e, int inner, const IdentEntry* unit) {
 
 // Takes the entries the closed scope leaves behind out of the table. Only entries declared
 // since the scope opened can qualify (older ones at these levels went with their own
-// scopes), so they are taken out of the declaration log, and only the buckets that hold
-// them are walked.
+// scopes), so they are taken out of the declaration log and each out of its chain.
 void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
     const IdentEntry* unit = scan.parse.CurrentUnit;
-    std::uint32_t buckets = 0;
     IdentEntry** link = &scan.ids.lastDeclared;
     while (*link != nullptr && *link != mark) {
         IdentEntry* e = *link;
-        if (Releasable(e, inner, unit)) {
-            *link = e->prevDeclared;
-            e->prevDeclared = nullptr;
-            buckets |= std::uint32_t{1} << BucketOf(e->name.empty() ? '@' : e->name[0]);
-        } else {
+        if (!Releasable(e, inner, unit)) {
             link = &e->prevDeclared;
+            continue;
         }
-    }
-    for (std::size_t b = 0; b < BucketCount; ++b) {
-        if ((buckets >> b & 1u) == 0) continue;
-        IdentEntry** at = &scan.ids.buckets[b];
-        while (IdentEntry* e = *at) {
-            if (!Releasable(e, inner, unit)) {
-                at = &e->next;
-                continue;
-            }
-            *at = e->next;
-            e->next = nullptr;
-            if (KeptOnRelease(e->identClass)) continue;
-            // A pointer still waiting for its type must not keep a given-back entry: the
-            // memory is reused for later declarations.
-            for (PendingPointer& slot : scan.parse.PendingPointers)
-                if (slot.entity == e || slot.placeholder == e) slot = PendingPointer{};
-            ReleaseEntry(scan, e);
-        }
+        *link = e->prevDeclared;
+        e->prevDeclared = nullptr;
+        UnlinkIdent(scan, e);
+        if (KeptOnRelease(e->identClass)) continue;
+        // A pointer still waiting for its type must not keep a given-back entry: the
+        // memory is reused for later declarations.
+        for (PendingPointer& slot : scan.parse.PendingPointers)
+            if (slot.entity == e || slot.placeholder == e) slot = PendingPointer{};
+        ReleaseEntry(scan, e);
     }
 }
 

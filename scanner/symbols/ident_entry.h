@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <string_view>
 #include <type_traits>
 
@@ -104,62 +105,95 @@ enum class RefMode : std::uint8_t { Use = 0, ForControl = 1, Assigned = 2, VarAr
 
 struct RefBlock;
 
+// The reserved word of the record that holds the entry's own address: set at declaration
+// and read by nothing, so it keeps no storage in memory (the record image writes zero).
+struct SelfSlot {
+    constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
+};
+
+// Links first and the one-byte fields packed behind them, so that an entry takes 160
+// bytes with the links the identifier table keeps for itself.
 struct IdentEntry {
-    IdentKeyText name;                      // the key, upper case
     IdentEntry* next;                       // bucket chain
-    IdentClass identClass;
-    IdentEntry* self;                       // set to the entry itself at declaration; nothing reads it
-    SourcePosition declLine;                // line 0: no declaration in the source
     RefBlock* refs;
-    std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
     IdentEntry* ownerUnit;
     IdentEntry* enclosingRoutine;
     IdentEntry* firstParam;
     IdentEntry* nextInList;
     IdentEntry* typeEntry;
-    char typeInitial;                       // first letter of typeEntry's name, a space when none
-    std::uint8_t typeUnitNumber;
-    std::uint8_t fieldsUnitNumber;
     IdentEntry* fields;
     IdentEntry* nextField;
-    std::uint8_t level;                     // 0..15
-    DataType dataType;
-    std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
-    bool active;                            // visible; for symbols: on / defined
-    bool isExternal;
-    bool xrefEnabled;
-    bool isAbsolute;
-    bool isForward;
-    bool awaitingBody;
-    bool isFar;
-    bool isInterrupt;
-    bool isPublic;
-    bool isInline;
-    bool isPacked;
-    bool isFile;
-    bool isSet;
-    bool isPointer;
-    bool isFunctionType;
-    bool isArray;
-    bool isVirtual;
+    // Not part of the record image: the identifier table's own links.
+    IdentEntry* prev;                       // the entry before this one in its bucket chain
+    IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
+                                            // scope visits only what it declared
+    RefBlock* lastRefs;                     // the last block of refs, so a new reference costs no walk
+    IdentKeyText name;                      // the key, upper case
     // Not part of the record image: the name as first written where it was declared
     // (the listed form of an identifier "As Is" in automatic comments).
     IdentKeyText spelling;
-    // Not part of the record image: the entry declared before this one (the table's
-    // declaration log, which lets a closing scope visit only what it declared).
-    IdentEntry* prevDeclared;
-    RefBlock* lastRefs;                     // the last block of refs, so a new reference costs no walk
+    SourcePosition declLine;                // line 0: no declaration in the source
+    IdentClass identClass;
+    std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
+    char typeInitial;                       // first letter of typeEntry's name, a space when none
+    std::uint8_t typeUnitNumber;
+    std::uint8_t fieldsUnitNumber;
+    std::uint8_t level;                     // 0..15
+    DataType dataType;
+    std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
+    std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
+    bool active : 1;                        // visible; for symbols: on / defined
+    bool isExternal : 1;
+    bool xrefEnabled : 1;
+    bool isAbsolute : 1;
+    bool isForward : 1;
+    bool awaitingBody : 1;
+    bool isFar : 1;
+    bool isInterrupt : 1;
+    bool isPublic : 1;
+    bool isInline : 1;
+    bool isPacked : 1;
+    bool isFile : 1;
+    bool isSet : 1;
+    bool isPointer : 1;
+    bool isFunctionType : 1;
+    bool isArray : 1;
+    bool isVirtual : 1;
+    [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
+static_assert(sizeof(IdentEntry) <= 160);
 
 constexpr std::size_t RefsPerBlock = 10;
 
+// The routine of each reference, four bytes a slot: the distance from the slot to the
+// entry, or, when an entry lies too far away for that, a mark and the address in a side
+// table the block is given for it. Zero is nil.
+struct RefRoutines {
+    static constexpr std::int32_t Far = INT32_MIN;
+    std::int32_t delta[RefsPerBlock];
+    IdentEntry** far;                       // the side table, made for the first far entry
+    IdentEntry* operator[](std::size_t k) const {
+        if (delta[k] == 0) return nullptr;
+        if (delta[k] == Far) return far[k];
+        return reinterpret_cast<IdentEntry*>(reinterpret_cast<std::intptr_t>(&delta[k]) + delta[k]);
+    }
+};
+
+// The WITH variable of each reference: only members have one, so the addresses live in a
+// side table that a block gets with its first such reference.
+struct RefOwners {
+    IdentEntry** slots;
+    IdentEntry* operator[](std::size_t k) const { return slots != nullptr ? slots[k] : nullptr; }
+};
+
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
-// arrays hold slot k at index k - 1.
+// arrays hold slot k at index k - 1. The identifier table fills them (SetRefRoutine,
+// SetRefWithOwner); readers index them like arrays.
 struct RefBlock {
     SourcePosition position[RefsPerBlock];
-    IdentEntry* routine[RefsPerBlock];
-    IdentEntry* withOwner[RefsPerBlock];
+    RefRoutines routine;
+    RefOwners withOwner;
     RefMode mode[RefsPerBlock];
     bool sameLevel[RefsPerBlock];
     bool recursive[RefsPerBlock];
@@ -167,6 +201,7 @@ struct RefBlock {
     RefBlock* next;
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
+static_assert(sizeof(RefBlock) <= 136);
 
 // --- The 92-byte record image ---------------------------------------------------------
 

@@ -114,20 +114,467 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
     const ParserState& p = scan.parse;
     int L = LevelIndex(p);
     b.position[k] = scan.tok.CurrentPosition;
-    b.routine[k] = p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr;
-    b.withOwner[k] = withOwner;
+    SetRefRoutine(scan, b, k, p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr);
+    SetRefWithOwner(scan, b, k, withOwner);
     b.mode[k] = p.refMode;
     b.sameLevel[k] = false;
     b.recursive[k] = false;
 }
 
+
+// --- The index -------------------------------------------------------------------------
+
+}  // namespace
+
+// One distinct name of a bucket: the first entry of its run, the run's segments of equal
+// level in chain order (not kept for the symbol buckets) and its place in the bucket's tree.
+struct NameSlot {
+    IdentKeyText name;
+    std::uint8_t bucket;
+    std::uint32_t priority;
+    IdentEntry* first;
+    NameSegment* segments;
+    NameSlot* left;
+    NameSlot* right;
+};
+
+// Consecutive entries of one name and one level. New entries of the level join at the
+// front, so once every entry from `deadFrom` to the segment's end has been seen out of
+// sight (inactive, or a member), they stay so until they are made visible again outside
+// the table (ParametersVisibleAgain), and lookups stop there.
+struct NameSegment {
+    IdentEntry* head;
+    IdentEntry* deadFrom;
+    NameSegment* next;
+    std::uint8_t level;
+};
+
+namespace {
+
+std::size_t NameHash(std::size_t bucket, std::string_view name) {
+    std::uint64_t h = 1469598103934665603ull ^ bucket;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+NameSlot** FindSlotPlace(IdentTable& t, std::size_t bucket, std::string_view name) {
+    const std::size_t mask = t.names.size() - 1;
+    for (std::size_t i = NameHash(bucket, name) & mask;; i = (i + 1) & mask) {
+        NameSlot*& at = t.names[i];
+        if (at == nullptr || (at->bucket == bucket && at->name.view() == name)) return &at;
+    }
+}
+
+NameSlot* FindSlot(IdentTable& t, std::size_t bucket, std::string_view name) {
+    if (t.names.empty()) return nullptr;
+    return *FindSlotPlace(t, bucket, name);
+}
+
+void GrowNames(IdentTable& t) {
+    std::vector<NameSlot*> old(t.names.size() < 64 ? 128 : t.names.size() * 2, nullptr);
+    old.swap(t.names);
+    for (NameSlot* n : old)
+        if (n != nullptr) *FindSlotPlace(t, n->bucket, n->name.view()) = n;
+}
+
+// Linear probing: the slots after a removed one move up to where a lookup finds them.
+void EraseSlotFromHash(IdentTable& t, NameSlot* slot) {
+    const std::size_t mask = t.names.size() - 1;
+    std::size_t i = static_cast<std::size_t>(FindSlotPlace(t, slot->bucket, slot->name.view()) - t.names.data());
+    t.names[i] = nullptr;
+    for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
+        NameSlot* n = t.names[j];
+        t.names[j] = nullptr;
+        *FindSlotPlace(t, n->bucket, n->name.view()) = n;
+    }
+    --t.nameCount;
+}
+
+// The bucket trees: treaps ordered by name, priorities from the table's own sequence.
+void RotateRight(NameSlot*& n) {
+    NameSlot* l = n->left;
+    n->left = l->right;
+    l->right = n;
+    n = l;
+}
+void RotateLeft(NameSlot*& n) {
+    NameSlot* r = n->right;
+    n->right = r->left;
+    r->left = n;
+    n = r;
+}
+void TreeInsert(NameSlot*& root, NameSlot* slot) {
+    if (root == nullptr) {
+        root = slot;
+        return;
+    }
+    if (slot->name.view() < root->name.view()) {
+        TreeInsert(root->left, slot);
+        if (root->left->priority > root->priority) RotateRight(root);
+    } else {
+        TreeInsert(root->right, slot);
+        if (root->right->priority > root->priority) RotateLeft(root);
+    }
+}
+void TreeErase(NameSlot*& root, NameSlot* slot) {
+    if (root == nullptr) return;
+    if (root != slot) {
+        TreeErase(slot->name.view() < root->name.view() ? root->left : root->right, slot);
+        return;
+    }
+    if (root->left == nullptr) {
+        root = root->right;
+    } else if (root->right == nullptr) {
+        root = root->left;
+    } else if (root->left->priority > root->right->priority) {
+        RotateRight(root);
+        TreeErase(root->right, slot);
+    } else {
+        RotateLeft(root);
+        TreeErase(root->left, slot);
+    }
+}
+// The slot of the smallest name greater than `name`.
+NameSlot* TreeSuccessor(NameSlot* root, std::string_view name) {
+    NameSlot* best = nullptr;
+    while (root != nullptr) {
+        if (name < root->name.view()) {
+            best = root;
+            root = root->left;
+        } else {
+            root = root->right;
+        }
+    }
+    return best;
+}
+
+// Index nodes live in the scan's arena but are not counted against its budget: "free
+// memory" stays what the entries, blocks and records leave.
+template <class T>
+T* IndexNode(Scan& scan) {
+    T* n = scan.memory.New<T>();
+    scan.memory.Give(sizeof(T));
+    return n;
+}
+
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, const IdentKeyText& name) {
+    IdentTable& t = scan.ids;
+    if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
+    NameSlot* n = t.freeSlots;
+    if (n != nullptr) {
+        t.freeSlots = n->left;
+        *n = NameSlot{};
+    } else {
+        n = IndexNode<NameSlot>(scan);
+    }
+    n->name = name;
+    n->bucket = static_cast<std::uint8_t>(bucket);
+    t.treeSeed ^= t.treeSeed << 13;
+    t.treeSeed ^= t.treeSeed >> 17;
+    t.treeSeed ^= t.treeSeed << 5;
+    n->priority = t.treeSeed;
+    *FindSlotPlace(t, bucket, name.view()) = n;
+    ++t.nameCount;
+    TreeInsert(t.nameTree[bucket], n);
+    return n;
+}
+
+NameSegment* NewSegment(Scan& scan, IdentEntry* head, NameSegment* next) {
+    IdentTable& t = scan.ids;
+    NameSegment* s = t.freeSegments;
+    if (s != nullptr) {
+        t.freeSegments = s->next;
+        *s = NameSegment{};
+    } else {
+        s = IndexNode<NameSegment>(scan);
+    }
+    s->head = head;
+    s->next = next;
+    s->level = head->level;
+    return s;
+}
+
+void GiveBackSegment(Scan& scan, NameSegment* s) {
+    s->next = scan.ids.freeSegments;
+    scan.ids.freeSegments = s;
+}
+
+void GiveBackSlot(Scan& scan, NameSlot* n) {
+    IdentTable& t = scan.ids;
+    for (NameSegment* s = n->segments; s != nullptr;) {
+        NameSegment* next = s->next;
+        GiveBackSegment(scan, s);
+        s = next;
+    }
+    EraseSlotFromHash(t, n);
+    TreeErase(t.nameTree[n->bucket], n);
+    n->left = t.freeSlots;
+    t.freeSlots = n;
+}
+
+// Whether x, met after an entry of segment s, still belongs to s.
+bool InSegment(const IdentEntry* x, const NameSegment* s, std::string_view name) {
+    return x != nullptr && x->name.view() == name && (s->next == nullptr || x != s->next->head);
+}
+
+// Builds the index and the back links again from the chains as they stand (at the start,
+// and after entries were linked in by other means).
+void RebuildIndex(Scan& scan) {
+    IdentTable& t = scan.ids;
+    if (t.names.empty()) t.names.assign(128, nullptr);
+    for (NameSlot*& n : t.names) {
+        if (n == nullptr) continue;
+        for (NameSegment* s = n->segments; s != nullptr;) {
+            NameSegment* next = s->next;
+            GiveBackSegment(scan, s);
+            s = next;
+        }
+        n->left = t.freeSlots;
+        t.freeSlots = n;
+        n = nullptr;
+    }
+    t.nameCount = 0;
+    for (std::size_t b = 0; b < BucketCount; ++b) {
+        t.nameTree[b] = nullptr;
+        IdentEntry* before = nullptr;
+        NameSlot* slot = nullptr;
+        NameSegment* seg = nullptr;
+        for (IdentEntry* e = t.buckets[b]; e != nullptr; before = e, e = e->next) {
+            e->prev = before;
+            e->chainBucket = static_cast<std::uint8_t>(b);
+            if (slot == nullptr || slot->name.view() != e->name.view()) {
+                slot = NewSlot(scan, b, e->name);
+                slot->first = e;
+                seg = nullptr;
+            }
+            if (IsSymbolBucket(b)) continue;
+            if (seg == nullptr || seg->level != e->level) {
+                NameSegment* s = NewSegment(scan, e, nullptr);
+                (seg == nullptr ? slot->segments : seg->next) = s;
+                seg = s;
+            }
+        }
+        t.tails[b] = before;
+    }
+    t.xrefFilesIndexed = scan.xrefFiles.loaded.size();
+}
+
+// Entries linked into the chains by the XREF reader are taken into the index before the
+// index is used again.
+void SyncIndex(Scan& scan) {
+    if (scan.ids.xrefFilesIndexed != scan.xrefFiles.loaded.size() || scan.ids.names.empty()) RebuildIndex(scan);
+}
+
+// Links x into bucket b in front of `before` (nil: at the end of the chain).
+void LinkBefore(IdentTable& t, std::size_t b, IdentEntry* x, IdentEntry* before) {
+    IdentEntry* after = before != nullptr ? before->prev : t.tails[b];
+    x->next = before;
+    x->prev = after;
+    x->chainBucket = static_cast<std::uint8_t>(b);
+    if (after != nullptr)
+        after->next = x;
+    else
+        t.buckets[b] = x;
+    if (before != nullptr)
+        before->prev = x;
+    else
+        t.tails[b] = x;
+}
+
+// Where a name's chain place is: the first entry of the slot of the next greater name.
+IdentEntry* FirstAfterName(IdentTable& t, std::size_t b, std::string_view name) {
+    NameSlot* next = TreeSuccessor(t.nameTree[b], name);
+    return next != nullptr ? next->first : nullptr;
+}
+
+// The entry a new entry of `name` at `level` goes in front of, and its segment (nil when
+// the entry is not of that name): for the symbol buckets the first entry of the name or a
+// greater one; otherwise the first entry of the name with a level not above `level`, or a
+// greater name.
+struct Place {
+    NameSlot* slot;
+    NameSegment* segment;      // the segment whose head `before` is
+    NameSegment* lastBefore;   // the segment in front of that place
+    IdentEntry* before;
+};
+
+Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
+    IdentTable& t = scan.ids;
+    Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
+    if (p.slot == nullptr) {
+        p.before = FirstAfterName(t, b, name);
+        return p;
+    }
+    if (IsSymbolBucket(b)) {
+        p.before = p.slot->first;
+        return p;
+    }
+    for (NameSegment* s = p.slot->segments; s != nullptr; p.lastBefore = s, s = s->next) {
+        if (s->level <= level) {
+            p.segment = s;
+            p.before = s->head;
+            return p;
+        }
+    }
+    p.before = FirstAfterName(t, b, name);
+    return p;
+}
+
+// Links x at a place found for it, keeping the slot and the segments.
+void LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
+    IdentTable& t = scan.ids;
+    LinkBefore(t, b, x, p.before);
+    if (p.slot == nullptr) {
+        p.slot = NewSlot(scan, b, x->name);
+        p.slot->first = x;
+        if (!IsSymbolBucket(b)) p.slot->segments = NewSegment(scan, x, nullptr);
+        return;
+    }
+    if (p.before == p.slot->first) p.slot->first = x;
+    if (IsSymbolBucket(b)) return;
+    if (p.segment != nullptr && p.segment->level == x->level) {
+        p.segment->head = x;  // joins the segment at its front
+    } else if (p.lastBefore != nullptr && p.lastBefore->level == x->level) {
+        p.lastBefore->deadFrom = nullptr;  // joins at the end: nothing known about the tail
+    } else {
+        NameSegment* s = NewSegment(scan, x, p.segment);
+        (p.lastBefore != nullptr ? p.lastBefore->next : p.slot->segments) = s;
+    }
+}
+
+// A name's run: the first visible entry that is no member, passing what was already seen
+// out of sight. Nil when there is none.
+// `current` is cleared when the index no longer matches the chain.
+IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
+    const std::string_view name = slot->name.view();
+    for (NameSegment* s = slot->segments; s != nullptr; s = s->next) {
+        for (IdentEntry* x = s->head; x != s->deadFrom && InSegment(x, s, name); x = x->next) {
+            if (x->level != s->level) return current = false, nullptr;  // levels changed behind its back
+            if (x->active && !IsMemberClass(x->identClass)) return x;
+        }
+        s->deadFrom = s->head;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void ClearIdentTable(Scan& scan) {
-    for (auto& head : scan.ids.buckets) head = nullptr;
-    scan.ids.implicitRefDepth = 0;
-    scan.ids.SelfEntry = nullptr;
-    scan.ids.lastDeclared = nullptr;
+    IdentTable& t = scan.ids;
+    for (auto& head : t.buckets) head = nullptr;
+    for (auto& tail : t.tails) tail = nullptr;
+    t.implicitRefDepth = 0;
+    t.SelfEntry = nullptr;
+    t.lastDeclared = nullptr;
+    // The slots may lie in memory the scan has given back: they are dropped, not reused.
+    t.names.assign(128, nullptr);
+    t.nameCount = 0;
+    for (auto& root : t.nameTree) root = nullptr;
+    t.freeSlots = nullptr;
+    t.freeSegments = nullptr;
+    t.xrefFilesIndexed = scan.xrefFiles.loaded.size();
+}
+
+void UnlinkIdent(Scan& scan, IdentEntry* x) {
+    SyncIndex(scan);
+    IdentTable& t = scan.ids;
+    const std::size_t b = x->chainBucket;
+    if (b >= BucketCount || (x->prev == nullptr && t.buckets[b] != x)) return;  // in no chain
+    const std::string_view name = x->name.view();
+    NameSlot* slot = FindSlot(t, b, name);
+    if (slot != nullptr && !IsSymbolBucket(b)) {
+        NameSegment* before = nullptr;
+        for (NameSegment* s = slot->segments; s != nullptr; before = s, s = s->next) {
+            const bool nextInSegment = InSegment(x->next, s, name);
+            if (s->deadFrom == x) s->deadFrom = nextInSegment ? x->next : nullptr;
+            if (s->head != x) continue;
+            if (nextInSegment) {
+                s->head = x->next;
+            } else {
+                (before != nullptr ? before->next : slot->segments) = s->next;
+                GiveBackSegment(scan, s);
+            }
+            break;
+        }
+    }
+    if (slot != nullptr && slot->first == x)
+        slot->first = x->next != nullptr && x->next->name.view() == name ? x->next : nullptr;
+    if (x->prev != nullptr)
+        x->prev->next = x->next;
+    else
+        t.buckets[b] = x->next;
+    if (x->next != nullptr)
+        x->next->prev = x->prev;
+    else
+        t.tails[b] = x->prev;
+    x->next = x->prev = nullptr;
+    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot);
+}
+
+void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
+    SyncIndex(scan);
+    const std::size_t b = x->name.empty() ? 0 : BucketOf(x->name[0]);
+    Place p = FindPlace(scan, b, x->name.view(), x->level);
+    LinkAt(scan, b, x, p);
+}
+
+void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
+    SyncIndex(scan);
+    for (const IdentEntry* q = routine != nullptr ? routine->firstParam : nullptr; q != nullptr; q = q->nextInList)
+        if (NameSlot* slot = FindSlot(scan.ids, q->chainBucket, q->name.view()))
+            for (NameSegment* s = slot->segments; s != nullptr; s = s->next) s->deadFrom = nullptr;
+}
+
+void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
+    std::int32_t& d = b.routine.delta[k];
+    if (routine == nullptr) {
+        d = 0;
+        return;
+    }
+    const std::intptr_t delta = reinterpret_cast<std::intptr_t>(routine) - reinterpret_cast<std::intptr_t>(&d);
+    if (delta > INT32_MIN && delta <= INT32_MAX && delta != 0) {
+        d = static_cast<std::int32_t>(delta);
+        return;
+    }
+    if (b.routine.far == nullptr) {
+        b.routine.far = static_cast<IdentEntry**>(
+            scan.memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
+    }
+    b.routine.far[k] = routine;
+    d = RefRoutines::Far;
+}
+
+void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
+    if (owner == nullptr && b.withOwner.slots == nullptr) return;
+    if (b.withOwner.slots == nullptr) {
+        b.withOwner.slots = static_cast<IdentEntry**>(
+            scan.memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
+    }
+    b.withOwner.slots[k] = owner;
+}
+
+IdentTableFigures MeasureIdentTable(const Scan& scan) {
+    IdentTableFigures f;
+    const IdentTable& t = scan.ids;
+    for (const IdentEntry* head : t.buckets) {
+        for (const IdentEntry* e = head; e != nullptr; e = e->next) {
+            ++f.entries;
+            for (const RefBlock* b = e->refs; b != nullptr; b = b->next) {
+                ++f.blocks;
+                f.references += b->count > 0 ? static_cast<std::size_t>(b->count - 1) : 0;
+                f.blockBytes += sizeof(RefBlock);
+                if (b->routine.far != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
+                if (b->withOwner.slots != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
+            }
+        }
+    }
+    f.names = t.nameCount;
+    f.entryBytes = f.entries * sizeof(IdentEntry);
+    std::size_t segments = 0;
+    for (const NameSlot* n : t.names)
+        if (n != nullptr)
+            for (const NameSegment* s = n->segments; s != nullptr; s = s->next) ++segments;
+    f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) + t.names.size() * sizeof(NameSlot*);
+    return f;
 }
 
 void CheckMemory(Scan& scan, std::size_t size) {
@@ -135,7 +582,12 @@ void CheckMemory(Scan& scan, std::size_t size) {
     if (free < size || free - size < MemoryReserve) ReportSourceError(scan, Err::MemoryOverflow);
 }
 
-IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
+namespace {
+
+// DeclareIdent; `undeclared` enters the entry of an identifier used without a declaration
+// (level 1, no declaration line) at the place the current level gives it.
+IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undeclared) {
+    SyncIndex(scan);
     ParserState& p = scan.parse;
     const int L = LevelIndex(p);
     const std::string_view key = scan.tok.IdentKey.view();
@@ -147,15 +599,10 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
     }
     entry->next = nullptr;
 
-    // 2, 3. Find the first entry E that must follow the new one.
+    // 2, 3. The first entry E that must follow the new one.
     const std::size_t bucket = KeyBucket(scan);
-    IdentEntry* prev = nullptr;
-    IdentEntry* e = scan.ids.buckets[bucket];
-    if (IsSymbolBucket(bucket)) {
-        while (e != nullptr && e->name.view() < key) prev = e, e = e->next;
-    } else {
-        while (e != nullptr && (e->name.view() < key || (e->name.view() == key && e->level > L))) prev = e, e = e->next;
-    }
+    Place place = FindPlace(scan, bucket, key, L);
+    IdentEntry* e = place.before;
 
     // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
     if (e != nullptr && e->name.view() == key && e->level == L && !IsMemberClass(e->identClass) && e->active &&
@@ -165,17 +612,18 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
             e->declLine = scan.tok.CurrentPosition;
             if (allocate) GiveBackEntry(scan, entry);
             entry = e;
+            if (undeclared) {
+                // A use that the lookup could not see (a record's context) takes the entry over
+                // as an undeclared one where it stands.
+                e->enclosingRoutine = p.CurrentUnit;
+                e->level = 1;
+                e->declLine.line = 0;
+                RebuildIndex(scan);
+            }
             return entry;
         }
         ReportSourceError(scan, Err::AlreadyDeclared);
     }
-
-    // 5. Link it in front of E.
-    entry->next = e;
-    if (prev == nullptr)
-        scan.ids.buckets[bucket] = entry;
-    else
-        prev->next = entry;
 
     // 6. An entry linked in again keeps its attributes.
     if (!allocate) {
@@ -183,6 +631,7 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
         entry->lastRefs = nullptr;
         entry->refFilter = 0;
         entry->xrefEnabled = true;
+        LinkAt(scan, bucket, entry, place);  // 5.
         return entry;
     }
 
@@ -207,7 +656,20 @@ IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
     n.declLine = scan.tok.CurrentPosition;
     n.prevDeclared = scan.ids.lastDeclared;
     scan.ids.lastDeclared = entry;
+    if (undeclared) {
+        n.enclosingRoutine = p.CurrentUnit;
+        n.level = 1;
+        n.declLine.line = 0;
+    }
+    // 5. Linked in front of E (the index learns its level only now).
+    LinkAt(scan, bucket, entry, place);
     return entry;
+}
+
+}  // namespace
+
+IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
+    return DeclareAt(scan, entry, allocate, false);
 }
 
 IdentEntry* FindIdent(Scan& scan, bool recordRef) {
@@ -246,19 +708,21 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
                 found = true;
             }
         }
-        // 4. The bucket chain.
+        // 4. The bucket chain, through the index.
         if (!found) {
+            SyncIndex(scan);
             const std::size_t bucket = KeyBucket(scan);
-            IdentEntry* e = t.buckets[bucket];
-            if (IsSymbolBucket(bucket)) {
-                // Switch and conditional symbols are found whether they are on or off.
-                while (e != nullptr && e->name.view() < key) e = e->next;
-                return e != nullptr && e->name.view() == key ? e : nullptr;
+            NameSlot* slot = FindSlot(t, bucket, key);
+            // Switch and conditional symbols are found whether they are on or off.
+            if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first : nullptr;
+            if (slot == nullptr) return nullptr;
+            bool current = true;
+            candidate = FirstVisible(slot, current);
+            if (!current) {
+                RebuildIndex(scan);
+                slot = FindSlot(t, bucket, key);
+                candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
             }
-            while (e != nullptr && (e->name.view() < key ||
-                                    (e->name.view() == key && (!e->active || IsMemberClass(e->identClass)))))
-                e = e->next;
-            candidate = e;
         }
     }
     // 6. Only a visible entry of that name.
@@ -272,10 +736,7 @@ IdentEntry* ReferenceIdent(Scan& scan) {
 
     if (e == nullptr) {
         // 3. An undeclared identifier: entered at level 1 with its first reference.
-        DeclareIdent(scan, e, true);
-        e->enclosingRoutine = p.CurrentUnit;
-        e->level = 1;
-        e->declLine.line = 0;
+        DeclareAt(scan, e, true, true);
         CheckMemory(scan, sizeof(RefBlock));
         RefBlock* b = NewBlock(scan);
         FillSlot(scan, *b, 0, nullptr);

@@ -3,10 +3,19 @@
 // "^" switch symbols, "_"), each kept in ascending name order with the innermost of
 // equal names first, and the reference blocks of every entry. Entries and blocks come
 // from the scan's arena; released ones are kept for reuse.
+//
+// The chains are what every reader walks. Beside them the table keeps an index, so that
+// neither a lookup nor a declaration walks past the other names of a bucket: a hash from
+// each name to the first entry of its run in the chain, an ordered tree of the names of
+// each bucket (where a new name goes), the run's segments of equal level (where a new
+// entry of a known name goes) and, per segment, the entry from which every later one was
+// seen out of sight (so the entries of closed scopes are passed over once, not at every
+// lookup). Every change to the chains goes through the functions below.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "scanner/symbols/ident_entry.h"
 
@@ -17,8 +26,12 @@ struct Scan;
 constexpr std::size_t BucketCount = 32;  // character codes 64..95
 constexpr std::size_t MemoryReserve = 1000;
 
+struct NameSlot;
+struct NameSegment;
+
 struct IdentTable {
     IdentEntry* buckets[BucketCount] = {};
+    IdentEntry* tails[BucketCount] = {};  // the last entry of each chain
     std::uint8_t implicitRefDepth = 0;  // references FindIdent is recording on its own
     IdentEntry* SelfEntry = nullptr;    // the predefined SELF
     // Given back by ReleaseEntry, taken again before the arena is asked.
@@ -26,6 +39,14 @@ struct IdentTable {
     RefBlock* freeBlocks = nullptr;
     // The newest entry DeclareIdent made: the head of the declaration log (prevDeclared).
     IdentEntry* lastDeclared = nullptr;
+    // The index (see above).
+    std::vector<NameSlot*> names;        // open addressing by (bucket, name); size a power of 2
+    std::size_t nameCount = 0;
+    NameSlot* nameTree[BucketCount] = {};
+    NameSlot* freeSlots = nullptr;
+    NameSegment* freeSegments = nullptr;
+    std::uint32_t treeSeed = 0x9E3779B9u;
+    std::size_t xrefFilesIndexed = 0;    // the loaded XREF files whose entries the index holds
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -57,6 +78,27 @@ void CheckMemory(Scan& scan, std::size_t size = 0);
 // Gives back a released entry and its reference blocks, except routines, units and
 // programs (the procedure map refers to them). The entry must be out of its chain.
 void ReleaseEntry(Scan& scan, IdentEntry* entry);
+
+// Takes an entry out of its bucket chain (the entry stays as it is otherwise).
+void UnlinkIdent(Scan& scan, IdentEntry* entry);
+// Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
+// level put it: after every entry of a smaller name and every equal name of a higher level.
+void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
+// To be called when entries that were out of sight are made visible again outside the
+// table (the parameters of a routine whose body begins): the index forgets what it had
+// seen of their names.
+void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
+
+// Fills reference slot k (0-based) of a block with its routine and WITH variable.
+void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
+void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
+
+// What the table holds, for the memory figures of the benchmarks.
+struct IdentTableFigures {
+    std::size_t entries = 0, names = 0, references = 0, blocks = 0;
+    std::size_t entryBytes = 0, indexBytes = 0, blockBytes = 0;
+};
+IdentTableFigures MeasureIdentTable(const Scan& scan);
 
 // The references of an entry, block by block, for the reports.
 template <class F>

@@ -132,7 +132,6 @@ TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
     EXPECT_EQ(e->spelling, "Count");
     EXPECT_EQ(e->ownerUnit, &unit);
     EXPECT_EQ(e->enclosingRoutine, &owner);
-    EXPECT_EQ(e->self, e);
     EXPECT_EQ(e->level, 2);
     EXPECT_EQ(e->typeInitial, ' ');
     EXPECT_TRUE(e->isFar && e->active && e->xrefEnabled);
@@ -377,7 +376,7 @@ TEST_F(IdentTableTest, ReleasedEntriesAreReused) {
     Reference("V", 2);
     ASSERT_NE(v->refs, nullptr);
     const std::size_t used = scan.memory.Used();
-    scan.ids.buckets[BucketOf('V')] = v->next;  // the parser takes it out of its chain
+    UnlinkIdent(scan, v);  // the parser takes it out of its chain
     ReleaseEntry(scan, v);
     EXPECT_LT(scan.memory.Used(), used);
     IdentEntry* w = Declare("W", 2);
@@ -386,7 +385,7 @@ TEST_F(IdentTableTest, ReleasedEntriesAreReused) {
     EXPECT_EQ(w->refs, nullptr);
 
     IdentEntry* p = Declare("P", 2, IdentClass::Procedr);
-    scan.ids.buckets[BucketOf('P')] = p->next;
+    UnlinkIdent(scan, p);
     ReleaseEntry(scan, p);  // the procedure map still refers to routines
     EXPECT_EQ(p->name, "P");
 }

@@ -1,0 +1,202 @@
+// The identifier table's index against the plain walk of the bucket chains: random
+// declarations, lookups, references, scopes going out of sight, parameters made visible
+// again, entries taken out and entries linked in by other means must find and place
+// exactly what walking the chain finds and places.
+#include "scanner/symbols/ident_table.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/scanner/lexer/scan_fixture.h"
+
+namespace kaldo::test {
+namespace {
+
+bool SymbolBucket(std::size_t b) { return b == BucketOf('\\') || b == BucketOf('^'); }
+
+std::size_t KeyBucketOf(std::string_view key, Token kind) {
+    return kind == Token::Ident && !key.empty() ? BucketOf(key[0]) : 0;
+}
+
+// The lookup as a walk of the chain.
+IdentEntry* WalkFind(IdentEntry* e, std::size_t bucket, std::string_view key) {
+    if (SymbolBucket(bucket)) {
+        while (e != nullptr && e->name.view() < key) e = e->next;
+        return e != nullptr && e->name.view() == key ? e : nullptr;
+    }
+    while (e != nullptr &&
+           (e->name.view() < key || (e->name.view() == key && (!e->active || IsMemberClass(e->identClass)))))
+        e = e->next;
+    return e != nullptr && e->name.view() == key && e->active ? e : nullptr;
+}
+
+// The entry a new one goes in front of, as a walk of the chain.
+IdentEntry* WalkPlace(IdentEntry* e, std::size_t bucket, std::string_view key, int level) {
+    if (SymbolBucket(bucket)) {
+        while (e != nullptr && e->name.view() < key) e = e->next;
+        return e;
+    }
+    while (e != nullptr && (e->name.view() < key || (e->name.view() == key && e->level > level))) e = e->next;
+    return e;
+}
+
+class IdentIndexTest : public ScanFixture {
+protected:
+    void SetUp() override {
+        Start("");
+        scan.tok.CurrentPosition = {2, 0};
+        scan.parse.NoDupCheck = true;  // placement is under test here, not error 21
+    }
+    void Key(std::string_view key, Token kind) {
+        scan.tok.IdentKey = key;
+        scan.tok.RawText = key;
+        scan.tok.TokenKind = kind;
+    }
+    // Every chain: sorted as a walk keeps it, back links and tails matching.
+    void CheckChains() {
+        for (std::size_t b = 0; b < BucketCount; ++b) {
+            const IdentEntry* before = nullptr;
+            for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; before = e, e = e->next) {
+                ASSERT_EQ(e->prev, before) << "bucket " << b;
+                if (before != nullptr) {
+                    ASSERT_LE(before->name.view(), e->name.view()) << "bucket " << b;
+                }
+            }
+            ASSERT_EQ(scan.ids.tails[b], before) << "bucket " << b;
+        }
+    }
+};
+
+TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
+    const std::vector<std::string> names = {"A", "AB", "ABC", "B", "I", "J", "X", "XY", "Z", "_U", "10", "\\DEF", "^R"};
+    const std::vector<IdentClass> classes = {IdentClass::Var, IdentClass::Var, IdentClass::FrmParm,
+                                             IdentClass::RecFld, IdentClass::Procedr, IdentClass::Type};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SetUp();
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        std::vector<IdentEntry*> linked;
+        IdentEntry routine{};
+        for (int step = 0; step < 1500; ++step) {
+            const std::string& name = names[pick(names.size())];
+            const Token kind = name == "10" ? Token::Intgr : Token::Ident;
+            const std::size_t bucket = KeyBucketOf(name, kind);
+            const int level = 1 + static_cast<int>(pick(5));
+            scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
+            Key(name, kind);
+            switch (pick(8)) {
+                case 0:
+                case 1: {  // a declaration goes where the walk puts it
+                    IdentEntry* want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                    IdentEntry* e = nullptr;
+                    DeclareIdent(scan, e, true);
+                    ASSERT_EQ(e->next, want) << "seed " << seed << " step " << step << " " << name;
+                    e->identClass = classes[pick(classes.size())];
+                    linked.push_back(e);
+                    break;
+                }
+                case 2:
+                case 3: {  // a lookup finds what the walk finds
+                    IdentEntry* want = WalkFind(scan.ids.buckets[bucket], bucket, name);
+                    ASSERT_EQ(FindIdent(scan, false), want) << "seed " << seed << " step " << step << " " << name;
+                    break;
+                }
+                case 4: {  // a reference: found, or entered as undeclared where the walk puts it
+                    IdentEntry* found = WalkFind(scan.ids.buckets[bucket], bucket, name);
+                    IdentEntry* want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                    IdentEntry* e = ReferenceIdent(scan);
+                    if (found != nullptr) {
+                        ASSERT_EQ(e, found) << "seed " << seed << " step " << step;
+                    } else {
+                        ASSERT_EQ(e->next, want) << "seed " << seed << " step " << step;
+                        ASSERT_EQ(e->level, 1);
+                        linked.push_back(e);
+                    }
+                    break;
+                }
+                case 5: {  // a scope closes: its entries go out of sight, written directly
+                    for (IdentEntry* e : linked)
+                        if (e->level == level) e->active = false;
+                    break;
+                }
+                case 6: {  // a routine's parameters are made visible again
+                    if (linked.empty()) break;
+                    IdentEntry* q = linked[pick(linked.size())];
+                    q->active = true;
+                    q->nextInList = nullptr;
+                    routine.firstParam = q;
+                    ParametersVisibleAgain(scan, &routine);
+                    break;
+                }
+                case 7: {  // an entry is taken out of its chain
+                    if (linked.empty()) break;
+                    const std::size_t i = pick(linked.size());
+                    UnlinkIdent(scan, linked[i]);
+                    linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            }
+        }
+        CheckChains();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Entries linked in by the XREF reader without the table (by the chain alone) are found
+// once the reader's file is counted among the loaded ones.
+TEST_F(IdentIndexTest, EntriesLinkedIntoTheChainByTheReaderAreFound) {
+    scan.parse.LexicalLevel = 1;
+    Key("MAX", Token::Ident);
+    IdentEntry* mine = nullptr;
+    DeclareIdent(scan, mine, true);
+    Key("MAXA", Token::Ident);
+    ASSERT_EQ(FindIdent(scan, false), nullptr);  // the index knows the name now: not there
+
+    IdentEntry loaded{};
+    loaded.name = "MAXA";
+    loaded.level = 1;
+    loaded.active = true;
+    loaded.identClass = IdentClass::Constnt;
+    loaded.next = mine->next;  // as a merge into the chain does it
+    mine->next = &loaded;
+    scan.xrefFiles.loaded.emplace_back();
+
+    Key("MAXA", Token::Ident);
+    EXPECT_EQ(FindIdent(scan, false), &loaded);
+    IdentEntry* after = nullptr;
+    Key("MAXB", Token::Ident);
+    DeclareIdent(scan, after, true);
+    EXPECT_EQ(loaded.next, after);
+    EXPECT_EQ(after->prev, &loaded);
+    CheckChains();
+}
+
+// LinkLoadedIdent places an entry by its own level, in front of its equals at that level.
+TEST_F(IdentIndexTest, LoadedEntriesGoInFrontOfTheirEqualsAtTheirLevel) {
+    scan.parse.LexicalLevel = 2;
+    Key("Q", Token::Ident);
+    IdentEntry* q2 = nullptr;
+    DeclareIdent(scan, q2, true);
+    scan.parse.LexicalLevel = 1;
+    IdentEntry* q1 = nullptr;
+    DeclareIdent(scan, q1, true);
+
+    IdentEntry loaded{};
+    loaded.name = "Q";
+    loaded.level = 1;
+    loaded.active = true;
+    LinkLoadedIdent(scan, &loaded);
+    EXPECT_EQ(q2->next, &loaded);
+    EXPECT_EQ(loaded.next, q1);
+    EXPECT_EQ(FindIdent(scan, false), q2);
+    q2->active = false;
+    EXPECT_EQ(FindIdent(scan, false), &loaded);
+    CheckChains();
+}
+
+}  // namespace
+}  // namespace kaldo::test
