@@ -9,7 +9,8 @@ e2e_init
 
 work="$E2E_DIR/work"
 mkdir -p "$work"
-cp "$SRC"/examples/* "$work/"
+# Only the sources: a database or listings left in examples/ by a driver run stay out.
+cp "$SRC"/examples/*.PAS "$SRC"/examples/*.INC "$work/"
 (cd "$work" && "$BIN/seedparm" >/dev/null) || e2e_fail "seedparm failed"
 e2e_start "$work" 80 25 -- "$BIN/kaldo"
 e2e_driver_ready
