@@ -20,6 +20,7 @@
 # configuration, and is killed on every way out of the script.
 
 set -u
+unset TMUX  # run inside a user's tmux too: our server is a separate one
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 E2E_SOCKET="kaldo-e2e-$$-${RANDOM}"
