@@ -1,12 +1,23 @@
 #include "scanner/control/batch.h"
 
+#include <stdio.h>  // open_memstream
+
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "console/dos_program.h"
 #include "console/headless.h"
 #include "params/defaults.h"
 #include "params/field_table.h"
 #include "params/param_db.h"
+#include "scanner/control/file_names.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
 
@@ -93,7 +104,8 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
 }
 
 // One FILE: a fresh headless console and scan. True when it listed without a set-up
-// or source error.
+// or source error. `out` takes the listing when it goes to standard output, `err` the
+// status messages.
 bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
                  std::FILE* err) {
     HeadlessDisplay display;
@@ -107,6 +119,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     scan.Params = record;
     scan.run.launchedByDriver = false;
     scan.hooks.inputFile = file;
+    if (options.clock) scan.hooks.clock = options.clock;
     if (options.output) {
         if (*options.output == "-")
             scan.hooks.listingStream = out;
@@ -125,6 +138,102 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     std::fflush(out);
     const RunState& run = scan.run;
     return !(run.errorsSeen || run.stopRequested || run.fatalError);
+}
+
+std::string Upper(std::string_view text) {
+    std::string u(text);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// Whether the files can be listed at once with the same results as one after another:
+// no run writes a unit XREF file that another could read, no two listings go to the same
+// file, none goes to the printer. Listings on standard output are collected per file.
+bool IndependentRuns(const BatchOptions& options, const ParamBlock& record) {
+    if (record.createXrefFile != YesNoOpt::No) return false;
+    const std::string spec = options.output ? *options.output : std::string(record.outputFile.view());
+    if (options.output ? spec == "-" : spec.empty()) return true;  // standard output
+    if (spec.empty()) return false;                                 // the printer
+    if (spec.find('*') == std::string::npos) return false;         // one file for all
+    // Listing names come from the input names: they must differ (as DOS names do).
+    std::set<std::string> names;
+    for (const std::string& file : options.files)
+        if (!names.insert(Upper(SplitName(file).name)).second) return false;
+    return true;
+}
+
+// What one file's run left to be written out in input order.
+struct JobResult {
+    char* listing = nullptr;
+    std::size_t listingSize = 0;
+    char* messages = nullptr;
+    std::size_t messagesSize = 0;
+    bool ok = false;
+    bool done = false;
+};
+
+// Lists the files on up to `jobs` threads, each file in its own scan with its own console,
+// and writes each file's listing (when it goes to standard output) and messages in input
+// order as soon as the files before it are written.
+int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE* out, std::FILE* err) {
+    const std::size_t count = options.files.size();
+    std::vector<JobResult> results(count);
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<std::size_t> nextFile{0};
+    auto worker = [&] {
+        for (std::size_t i = nextFile++; i < count; i = nextFile++) {
+            JobResult r;
+            std::FILE* listing = open_memstream(&r.listing, &r.listingSize);
+            std::FILE* messages = open_memstream(&r.messages, &r.messagesSize);
+            if (listing == nullptr || messages == nullptr) {
+                // Out of memory for the buffers: this file is listed straight away later.
+                if (listing) std::fclose(listing);
+                if (messages) std::fclose(messages);
+                std::free(r.listing);
+                std::free(r.messages);
+                r = JobResult{};
+                r.ok = false;
+                r.listingSize = static_cast<std::size_t>(-1);
+            } else {
+                r.ok = ListOneFile(options, record, options.files[i], listing, messages);
+                std::fclose(listing);
+                std::fclose(messages);
+            }
+            r.done = true;
+            std::lock_guard<std::mutex> g(lock);
+            results[i] = r;
+            finished.notify_all();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), count);
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+    int status = BatchAllListed;
+    for (std::size_t i = 0; i < count; ++i) {
+        JobResult r;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            finished.wait(g, [&] { return results[i].done; });
+            r = results[i];
+        }
+        bool ok = r.ok;
+        if (r.listingSize == static_cast<std::size_t>(-1)) {
+            ok = ListOneFile(options, record, options.files[i], out, err);
+        } else {
+            if (r.listingSize != 0) std::fwrite(r.listing, 1, r.listingSize, out);
+            std::fflush(out);
+            if (r.messagesSize != 0) std::fwrite(r.messages, 1, r.messagesSize, err);
+            std::fflush(err);
+        }
+        std::free(r.listing);
+        std::free(r.messages);
+        if (!ok) status = BatchFileFailed;
+    }
+    for (std::thread& t : pool) t.join();
+    return status;
 }
 
 }  // namespace
@@ -226,8 +335,10 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
       --keys TEXT        keys that answer the prompts and key waits of each FILE's run, in
                          order; when used up, questions are answered Y and key waits pass.
                          The stop prompt never sees these keys.
-  -j, --jobs N           list up to N files at once (default 1); this version accepts any N
-                         and lists the files one after another, with the same outputs
+  -j, --jobs N           list up to N files at once, each in its own scan (default 1); the
+                         outputs and messages are those of -j 1, messages grouped per file in
+                         input order. Files are listed one after another when runs could
+                         meet (XREF files written, one listing file or the printer for all)
   -q, --quiet            no informational messages on standard error (errors still appear)
       --help             show this text
       --version          show the version
@@ -253,6 +364,8 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         Say(err, Program, error);
         return BatchUsageError;
     }
+    if (options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record))
+        return RunParallel(options, record, out, err);
     int status = BatchAllListed;
     for (const std::string& file : options.files)
         if (!ListOneFile(options, record, file, out, err)) status = BatchFileFailed;

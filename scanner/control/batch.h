@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ struct BatchOptions {
     bool quiet = false;                 // -q, --quiet
     bool help = false, version = false;
     std::vector<std::string> files;
+    std::function<std::tm()> clock;     // not an option: the runs' date and time (tests fix it)
 };
 
 // Exit statuses.
