@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ios>
+#include <string>
 
 #include "console/dos_time.h"
 #include "scanner/control/find_file.h"
@@ -238,6 +239,12 @@ void SetUpInclude(Scan& scan) {
         if (found.found()) {
             in.pendingPath = found.fullName;
             scan.Params.includeFile.assign(found.fullName);
+        } else {
+            // Nothing on screen for a missing include file, but a batch run says why its
+            // text is not in the listing.
+            std::string why(name);
+            why += ": include file not found; its text is left out";
+            StatusText(scan, 1, 1, why, StatusKind::Detail);
         }
     }
     // 11. The include line shows the file, or again what it showed before.

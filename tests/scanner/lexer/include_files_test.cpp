@@ -104,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Directives, IncludeNames,
                                            NameCase{"../INC", "../INC.PAS"}, NameCase{"lower", "lower.pas"},
                                            NameCase{"  SPACED", "SPACED.PAS"}));
 
-TEST_F(IncludeTest, FileThatIsNotFoundIncludesNothingSilently) {
+TEST_F(IncludeTest, FileThatIsNotFoundIncludesNothingAndIsNamedOnlyToABatchRun) {
     EXPECT_EQ(Words("a {$I MISSING} b\nc"), "A B C");
     EXPECT_EQ(scan.incl.CurrentFileNumber, 0);
     EXPECT_EQ(ListedError(), 0);
     EXPECT_EQ(ScreenText(scan.con, 22, 9, 50), std::string(50, ' '));
+    EXPECT_TRUE(Said("MISSING: include file not found"));
 }
 
 // --- Reading ---------------------------------------------------------------------------
