@@ -109,7 +109,7 @@ TEST_F(IncludeTest, FileThatIsNotFoundIncludesNothingAndIsNamedOnlyToABatchRun) 
     EXPECT_EQ(scan.incl.CurrentFileNumber, 0);
     EXPECT_EQ(ListedError(), 0);
     EXPECT_EQ(ScreenText(scan.con, 22, 9, 50), std::string(50, ' '));
-    EXPECT_TRUE(Said("MISSING: include file not found"));
+    EXPECT_TRUE(Said("MISSING.PAS: include file not found"));
 }
 
 // --- Reading ---------------------------------------------------------------------------
