@@ -150,7 +150,7 @@ void WriteDeclaration(Section& s, const IdentEntry& e) {
         return;
     }
     const LineRefText decl = FormatLineRef(scan, e.declLine, RefMode::Use, false);
-    if (scan.hooks.html) HtmlLineRef(scan, s.line.size() + (s.detail == 1 ? 0 : 19), decl.size(), e.declLine);
+    if (scan.hooks.html) HtmlLineRef(scan, s.line.size() + (s.detail == 1 ? 0 : 19), decl.size(), e.declLine, true);
     if (s.detail == 1) {
         s.line.append(MarkLineRef(decl, 'D').view());
         s.line.push_back(' ');
@@ -197,7 +197,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     // References of consecutive routines simply continue on the same line.
     ForEachReference(e, [&](const RefBlock& b, int i) {
         const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
-        if (s.scan.hooks.html) HtmlLineRef(s.scan, s.line.size(), ref.size(), b.position[i]);
+        if (s.scan.hooks.html) HtmlLineRef(s.scan, s.line.size(), ref.size(), b.position[i], false);
         s.line.append(ref.view());
         s.line.push_back(' ');
         ++count;

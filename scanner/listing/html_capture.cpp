@@ -74,43 +74,48 @@ void HtmlLineFlushed(Scan& scan) {
     h.lastDepth = depth;
 }
 
+namespace {
+
+// A line of `kind` with the text given, its identifiers and references starting where
+// the pending ones start.
+HtmlLine& AddLine(HtmlCapture& h, HtmlLineKind kind, std::string_view text) {
+    if (h.lines.empty()) {
+        h.lines.reserve(4096);
+        h.text.reserve(1 << 18);
+    }
+    HtmlLine& line = h.lines.emplace_back();
+    line.kind = kind;
+    line.textFrom = static_cast<std::uint32_t>(h.text.size());
+    line.textLength = Narrow(text.size());
+    line.wordFrom = static_cast<std::uint32_t>(h.lineWordsFrom);
+    line.refFrom = static_cast<std::uint32_t>(h.pendingRefsFrom);
+    h.text.append(text.substr(0, line.textLength));
+    return line;
+}
+
+}  // namespace
+
 void HtmlBodyBegin(Scan& scan, std::string_view text) {
     HtmlCapture& h = *scan.hooks.html;
-    HtmlLine line;
-    line.kind = HtmlLineKind::Body;
-    line.textFrom = static_cast<std::uint32_t>(h.text.size());
-    line.textLength = static_cast<std::uint32_t>(text.size());
-    h.text.append(text);
+    HtmlLine& line = AddLine(h, HtmlLineKind::Body, text);
     if (h.sourcePending) {
         line.sourceAnchor = static_cast<std::int32_t>(h.sourceAnchors.size());
         h.sourceAnchors.push_back(h.pendingAnchor);
         if (h.pendingAnchor.fileNumber >= 0) h.fileStarting = -1;
-        line.wordFrom = static_cast<std::uint32_t>(h.lineWordsFrom);
-        line.wordTo = static_cast<std::uint32_t>(h.words.size());
         h.lineWordsFrom = h.words.size();
         h.sourcePending = false;  // the pieces of a wrapped line after the first are plain
-    } else {
-        line.wordFrom = line.wordTo = static_cast<std::uint32_t>(h.lineWordsFrom);
     }
-    line.refFrom = static_cast<std::uint32_t>(h.pendingRefsFrom);
-    line.refTo = static_cast<std::uint32_t>(h.lineRefs.size());
     h.pendingRefsFrom = h.lineRefs.size();
-    line.entry = h.pendingEntry;
-    h.pendingEntry = -1;
-    line.mapDepth = h.pendingMapDepth;
-    line.mapColumn = h.pendingMapColumn;
-    line.mapLength = h.pendingMapLength;
-    line.mapTarget = h.pendingMapTarget;
-    h.pendingMapDepth = -1;
-    line.fileNumber = h.pendingFile;
-    line.fileColumn = h.pendingFileColumn;
-    line.fileLength = h.pendingFileLength;
-    h.pendingFile = -1;
+    if (h.extraPending) {
+        line.extra = static_cast<std::int32_t>(h.extras.size());
+        h.extras.push_back(h.pendingExtra);
+        h.pendingExtra = HtmlLineExtra{};
+        h.extraPending = false;
+    }
     if (h.chartLinesLeft > 0) {
         line.chart = h.pendingChart;
         --h.chartLinesLeft;
     }
-    h.lines.push_back(line);
     h.inBody = true;
 }
 
@@ -119,24 +124,10 @@ void HtmlBodyEnd(Scan& scan) { scan.hooks.html->inBody = false; }
 void HtmlOutputLine(Scan& scan, std::string_view text) {
     HtmlCapture& h = *scan.hooks.html;
     if (h.inBody || text == "\f") return;
-    HtmlLine line;
-    line.textFrom = static_cast<std::uint32_t>(h.text.size());
-    line.textLength = static_cast<std::uint32_t>(text.size());
-    line.wordFrom = line.wordTo = static_cast<std::uint32_t>(h.lineWordsFrom);
-    line.refFrom = line.refTo = static_cast<std::uint32_t>(h.pendingRefsFrom);
-    h.text.append(text);
-    h.lines.push_back(line);
+    AddLine(h, HtmlLineKind::Plain, text);
 }
 
-void HtmlPageBreak(Scan& scan) {
-    HtmlCapture& h = *scan.hooks.html;
-    HtmlLine line;
-    line.kind = HtmlLineKind::PageBreak;
-    line.textFrom = static_cast<std::uint32_t>(h.text.size());
-    line.wordFrom = line.wordTo = static_cast<std::uint32_t>(h.lineWordsFrom);
-    line.refFrom = line.refTo = static_cast<std::uint32_t>(h.pendingRefsFrom);
-    h.lines.push_back(line);
-}
+void HtmlPageBreak(Scan& scan) { AddLine(*scan.hooks.html, HtmlLineKind::PageBreak, {}); }
 
 void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
     HtmlCapture& h = *scan.hooks.html;
@@ -149,27 +140,36 @@ void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
     } else {
         index = AddEntry(h, entry, true);
     }
-    h.pendingEntry = static_cast<std::int32_t>(index);
+    h.pendingExtra.entry = static_cast<std::int32_t>(index);
+    h.extraPending = true;
+    h.currentEntry = h.pendingExtra.entry;
+    h.currentRefs = 0;
     h.pendingRefsFrom = h.lineRefs.size();
 }
 
-void HtmlLineRef(Scan& scan, std::size_t column, std::size_t length, SourcePosition at) {
-    scan.hooks.html->lineRefs.push_back({Narrow(column), Narrow(length), at});
+void HtmlLineRef(Scan& scan, std::size_t column, std::size_t length, SourcePosition at, bool declaration) {
+    HtmlCapture& h = *scan.hooks.html;
+    h.lineRefs.push_back({Narrow(column), Narrow(length), at, h.currentEntry, declaration ? -1 : h.currentRefs++});
 }
 
 void HtmlMapLine(Scan& scan, const IdentEntry& routine, int depth, std::size_t column) {
     HtmlCapture& h = *scan.hooks.html;
-    h.pendingMapDepth = static_cast<std::int8_t>(std::clamp(depth, 0, 100));
-    h.pendingMapColumn = Narrow(column);
-    h.pendingMapLength = Narrow(routine.name.size());
-    h.pendingMapTarget = routine.declLine;
+    HtmlLineExtra& x = h.pendingExtra;
+    x.mapDepth = static_cast<std::int8_t>(std::clamp(depth, 0, 100));
+    x.mapColumn = Narrow(column);
+    x.mapLength = Narrow(routine.name.size());
+    x.mapTarget = routine.declLine;
+    auto found = h.entryOf.find(&routine);
+    x.mapEntry = found != h.entryOf.end() ? static_cast<std::int32_t>(found->second) : -1;
+    h.extraPending = true;
 }
 
 void HtmlFileLine(Scan& scan, int fileNumber, std::size_t column, std::size_t length) {
     HtmlCapture& h = *scan.hooks.html;
-    h.pendingFile = static_cast<std::int16_t>(fileNumber);
-    h.pendingFileColumn = Narrow(column);
-    h.pendingFileLength = Narrow(length);
+    h.pendingExtra.fileNumber = static_cast<std::int16_t>(fileNumber);
+    h.pendingExtra.fileColumn = Narrow(column);
+    h.pendingExtra.fileLength = Narrow(length);
+    h.extraPending = true;
 }
 
 void HtmlChart(Scan& scan, HtmlChartKind kind) {

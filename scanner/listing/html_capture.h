@@ -6,6 +6,7 @@
 // costs one null test per line and per identifier.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct HtmlWordSpan {
 struct HtmlLineRefSpan {
     std::uint16_t column, length;
     SourcePosition at;
+    std::int32_t entry;    // the cross-reference entry it belongs to, -1 for none
+    std::int32_t ordinal;  // which of the entry's references it is; -1 for its declaration
 };
 
 // A listed source line: the main-file line number and, inside include files, the line
@@ -61,25 +64,34 @@ enum class HtmlChartKind : std::uint8_t { None, Statements, Usage };
 constexpr std::size_t HtmlStatementBars = 6;
 constexpr std::size_t HtmlUsageBars = 11;
 
-struct HtmlLine {
-    std::uint32_t textFrom = 0, textLength = 0;  // in HtmlCapture::text
-    HtmlLineKind kind = HtmlLineKind::Plain;
-    std::int32_t sourceAnchor = -1;               // a source line: in sourceAnchors
-    std::uint32_t wordFrom = 0, wordTo = 0;       // its identifiers, in words
+// What a few report lines carry besides their text.
+struct HtmlLineExtra {
     std::int32_t entry = -1;                      // a cross-reference entry's first line
-    std::uint32_t refFrom = 0, refTo = 0;         // line references, in lineRefs
     std::int8_t mapDepth = -1;                    // a procedure map line: its depth (0 the root)
     std::uint16_t mapColumn = 0, mapLength = 0;   // the routine's name on it
     SourcePosition mapTarget{};                   // the routine's body
+    std::int32_t mapEntry = -1;                   // the routine's entry when it is known
     std::int16_t fileNumber = -1;                 // a file reference line: the file
     std::uint16_t fileColumn = 0, fileLength = 0; // the file's name on it
-    HtmlChartKind chart = HtmlChartKind::None;    // a line of a counted block
+};
+
+// One line of the listing. Its identifiers are words[wordFrom, next line's wordFrom) and
+// its line references lineRefs[refFrom, next line's refFrom).
+struct HtmlLine {
+    std::uint32_t textFrom = 0;                 // in HtmlCapture::text
+    std::uint16_t textLength = 0;
+    HtmlLineKind kind = HtmlLineKind::Plain;
+    HtmlChartKind chart = HtmlChartKind::None;  // a line of a counted block
+    std::int32_t sourceAnchor = -1;             // a source line: in sourceAnchors
+    std::uint32_t wordFrom = 0, refFrom = 0;
+    std::int32_t extra = -1;                    // in HtmlCapture::extras
 };
 
 // Everything gathered for one listing.
 struct HtmlCapture {
     std::string text;  // the text of every line, one after the other
     std::vector<HtmlLine> lines;
+    std::vector<HtmlLineExtra> extras;
     std::vector<HtmlWordSpan> words;
     std::vector<HtmlLineRefSpan> lineRefs;
     std::vector<HtmlSourceAnchor> sourceAnchors;
@@ -97,12 +109,10 @@ struct HtmlCapture {
     bool sourcePending = false;      // the next body line is the source line just flushed
     HtmlSourceAnchor pendingAnchor{};
     std::size_t pendingRefsFrom = 0; // line references of the next body line start here
-    std::int32_t pendingEntry = -1;
-    std::int8_t pendingMapDepth = -1;
-    std::uint16_t pendingMapColumn = 0, pendingMapLength = 0;
-    SourcePosition pendingMapTarget{};
-    std::int16_t pendingFile = -1;
-    std::uint16_t pendingFileColumn = 0, pendingFileLength = 0;
+    HtmlLineExtra pendingExtra{};    // for the next body line
+    bool extraPending = false;
+    std::int32_t currentEntry = -1;  // the cross-reference entry being written
+    std::int32_t currentRefs = 0;    // references of it written so far
     HtmlChartKind pendingChart = HtmlChartKind::None;
     int chartLinesLeft = 0;
     bool inBody = false;             // the physical lines of a body line are not kept again
@@ -111,6 +121,19 @@ struct HtmlCapture {
     bool tableCollected = false;
     std::unordered_map<const IdentEntry*, std::uint32_t> entryOf;  // live entries collected
 };
+
+// The identifiers and the line references of line i, as [from, to) ranges.
+inline std::pair<std::uint32_t, std::uint32_t> HtmlWordsOf(const HtmlCapture& h, std::size_t i) {
+    const auto to = i + 1 < h.lines.size() ? h.lines[i + 1].wordFrom : static_cast<std::uint32_t>(h.words.size());
+    return {h.lines[i].wordFrom, std::max(to, h.lines[i].wordFrom)};
+}
+inline std::pair<std::uint32_t, std::uint32_t> HtmlRefsOf(const HtmlCapture& h, std::size_t i) {
+    const auto to = i + 1 < h.lines.size() ? h.lines[i + 1].refFrom : static_cast<std::uint32_t>(h.lineRefs.size());
+    return {h.lines[i].refFrom, std::max(to, h.lines[i].refFrom)};
+}
+inline const HtmlLineExtra* HtmlExtraOf(const HtmlCapture& h, const HtmlLine& line) {
+    return line.extra >= 0 ? &h.extras[static_cast<std::size_t>(line.extra)] : nullptr;
+}
 
 // --- hooks, called only when scan.hooks.html is set --------------------------------------
 
@@ -130,8 +153,9 @@ void HtmlOutputLine(Scan& scan, std::string_view text);
 void HtmlPageBreak(Scan& scan);
 // A cross-reference entry starts: its first line is written next.
 void HtmlXrefEntry(Scan& scan, const IdentEntry& entry);
-// A line reference to `at` is appended at `column` of the line being built.
-void HtmlLineRef(Scan& scan, std::size_t column, std::size_t length, SourcePosition at);
+// A line reference to `at` is appended at `column` of the line being built: the
+// declaration of the entry being listed, or its next reference.
+void HtmlLineRef(Scan& scan, std::size_t column, std::size_t length, SourcePosition at, bool declaration);
 // The next line is a procedure map line for the routine at `depth` whose name stands at
 // `column`.
 void HtmlMapLine(Scan& scan, const IdentEntry& routine, int depth, std::size_t column);

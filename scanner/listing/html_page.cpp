@@ -18,6 +18,7 @@ namespace {
 
 constexpr int BarRowHeight = 18;  // one listing line, as the style sheet sets it
 constexpr int BarMaxWidth = 240;
+constexpr std::size_t ChunkSize = 1 << 16;  // a page goes out in pieces of about this size
 
 constexpr std::string_view StatementNames[HtmlStatementBars] = {"IF", "FOR", "CASE", "WHILE", "REPEAT", "GOTO"};
 constexpr std::string_view UsageNames[HtmlUsageBars] = {"no",       "1 to 5",   "6 to 10",  "11 to 15",
@@ -34,8 +35,9 @@ pre,.map,.chart{font-family:"DejaVu Sans Mono",monospace;font-size:13px;line-hei
 pre{margin:0;white-space:pre}
 a{color:#1040a0;text-decoration:none}
 a:hover{text-decoration:underline}
-.src:target,.xe:target{background:#ffe27a;outline:1px solid #d0a000}
-.src,.xe{display:inline-block;min-width:100%}
+pre span[id]:target{background:#ffe27a;outline:1px solid #d0a000}
+pre span[id]{display:inline-block;min-width:100%;scroll-margin-top:3em}
+a.d{font-weight:bold}
 hr.page{border:0;border-top:2px dashed #9aa;margin:6px 0}
 .map details>summary{white-space:pre;cursor:pointer;list-style-position:outside;margin-left:1.2em}
 .map .leaf{white-space:pre;margin-left:1.2em}
@@ -58,26 +60,15 @@ constexpr std::string_view Policy =
 
 std::uint32_t PositionKey(SourcePosition p) { return (std::uint32_t{p.line} << 16) | p.subLine; }
 
-// An identifier at a place: the key of the resolution maps.
-struct Occurrence {
-    std::uint32_t position;
-    PStr<20> key;
-    friend bool operator==(const Occurrence& a, const Occurrence& b) {
-        return a.position == b.position && a.key.view() == b.key.view();
-    }
-};
-struct OccurrenceHash {
-    std::size_t operator()(const Occurrence& o) const {
-        std::size_t h = o.position * 0x9E3779B97F4A7C15ull;
-        for (char c : o.key.view()) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-        return h;
-    }
-};
 
 void AppendNumber(std::string& out, unsigned long n) {
-    char buf[24];
-    int k = std::snprintf(buf, sizeof buf, "%lu", n);
-    out.append(buf, static_cast<std::size_t>(std::max(k, 0)));
+    char digits[24];
+    std::size_t k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (k > 0) out.push_back(digits[--k]);
 }
 
 // Characters of a key that are not letters, digits or "_" become "-" and two hex digits,
@@ -96,33 +87,86 @@ void AppendIdPart(std::string& out, std::string_view text) {
     }
 }
 
-std::string SourceAnchorName(const HtmlSourceAnchor& a) {
-    std::string id = "L";
-    AppendNumber(id, a.mainLine);
+// A source line's anchor: "L", the main-file line, and ".n" for each include level.
+void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
+    out.push_back('L');
+    AppendNumber(out, a.mainLine);
     for (int d = 0; d < a.depth; ++d) {
-        id.push_back('.');
-        AppendNumber(id, a.includeLine[d]);
+        out.push_back('.');
+        AppendNumber(out, a.includeLine[d]);
     }
-    return id;
 }
 
-// Everything a page links: anchors of lines and entries, and who an identifier is.
+// The identifiers of the listed source lines, found by place and key: an open-addressing
+// table of word numbers (one probe sequence per lookup, no node per word).
+class WordTable {
+public:
+    WordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine) : words_(words) {
+        std::size_t listed = 0;
+        for (std::int32_t l : wordLine) listed += l >= 0;
+        std::size_t size = 16;
+        while (size < 2 * listed) size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (wordLine[w] < 0) continue;
+            std::size_t i = Hash(words[w].at, words[w].key.view()) & mask_;
+            for (; slots_[i] != 0; i = (i + 1) & mask_)
+                if (Same(slots_[i] - 1, words[w].at, words[w].key.view())) break;  // the first one stays
+            if (slots_[i] == 0) slots_[i] = static_cast<std::uint32_t>(w + 1);
+        }
+    }
+
+    // The first listed word with this key at this place, or -1.
+    std::int32_t Find(SourcePosition at, std::string_view key) const {
+        for (std::size_t i = Hash(at, key) & mask_; slots_[i] != 0; i = (i + 1) & mask_)
+            if (Same(slots_[i] - 1, at, key)) return static_cast<std::int32_t>(slots_[i] - 1);
+        return -1;
+    }
+
+private:
+    static std::size_t Hash(SourcePosition at, std::string_view key) {
+        std::uint64_t h = PositionKey(at) * 0x9E3779B97F4A7C15ull;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
+        return words_[w].at == at && words_[w].key.view() == key;
+    }
+
+    const std::vector<HtmlWordSpan>& words_;
+    std::vector<std::uint32_t> slots_;  // word number + 1, 0 empty
+    std::size_t mask_ = 0;
+};
+
+// A link target: a source line or a cross-reference entry.
+struct Href {
+    enum Kind : std::uint8_t { None, Line, Entry } kind = None;
+    std::uint32_t index = 0;
+    explicit operator bool() const { return kind != None; }
+};
+
+// Everything a page links: anchors of lines and entries, and who each identifier is.
 class Links {
 public:
     explicit Links(const HtmlCapture& h) : h_(h) {
-        lineNames_.reserve(h.sourceAnchors.size());
-        for (const HtmlSourceAnchor& a : h.sourceAnchors) lineNames_.push_back(SourceAnchorName(a));
         for (std::size_t i = 0; i < h.sourceAnchors.size(); ++i) {
             const HtmlSourceAnchor& a = h.sourceAnchors[i];
-            if (a.depth == 0) mainLine_.emplace(a.mainLine, i);
+            if (a.depth == 0) {
+                if (mainLine_.size() <= a.mainLine) mainLine_.resize(a.mainLine + 1u, -1);
+                if (mainLine_[a.mainLine] < 0) mainLine_[a.mainLine] = static_cast<std::int32_t>(i);
+            }
             if (a.fileNumber >= 0) fileLine_.emplace(a.fileNumber, i);
         }
-        // Every identifier's place names its line.
-        for (const HtmlLine& line : h.lines) {
-            if (line.sourceAnchor < 0) continue;
-            for (std::uint32_t w = line.wordFrom; w < line.wordTo; ++w)
-                linesAt_.emplace(PositionKey(h.words[w].at), static_cast<std::size_t>(line.sourceAnchor));
+        // The line of every identifier that was listed.
+        wordLine_.assign(h.words.size(), -1);
+        for (std::size_t i = 0; i < h.lines.size(); ++i) {
+            if (h.lines[i].sourceAnchor < 0) continue;
+            const auto [from, to] = HtmlWordsOf(h, i);
+            for (std::uint32_t w = from; w < to; ++w) wordLine_[w] = h.lines[i].sourceAnchor;
         }
+        const WordTable table(h.words, wordLine_);
+
         // Entry anchors, unique even for equal names declared on one line.
         entryNames_.resize(h.entries.size());
         std::unordered_map<std::string, int> used;
@@ -144,165 +188,211 @@ public:
             }
             entryNames_[i] = std::move(id);
         }
-        // Who an identifier at a place is: entries listed in the cross-reference first.
-        auto enter = [&](auto& map, Occurrence o, std::uint32_t entry) {
-            auto [it, fresh] = map.emplace(o, entry);
-            if (!fresh && !h.entries[it->second].listed && h.entries[entry].listed) it->second = entry;
+
+        // Who each identifier is: the entry it declares or refers to, entries of the
+        // cross-reference first; and the word behind each declaration and reference.
+        wordEntry_.assign(h.words.size(), -1);
+        wordDeclares_.assign(h.words.size(), 0);
+        declWord_.assign(h.entries.size(), -1);
+        refWord_.assign(h.entryRefs.size(), -1);
+        auto claim = [&](std::int32_t w, std::uint32_t entry, bool declares) {
+            if (w < 0) return;
+            const auto k = static_cast<std::size_t>(w);
+            std::int32_t& owner = wordEntry_[k];
+            const bool better =
+                owner < 0 || (!h.entries[static_cast<std::size_t>(owner)].listed && h.entries[entry].listed);
+            if (!better && !(declares && !wordDeclares_[k])) return;
+            owner = static_cast<std::int32_t>(entry);
+            if (declares) wordDeclares_[k] = 1;
         };
         for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
             const HtmlEntry& e = h.entries[i];
-            enter(declared_, Occurrence{PositionKey(e.declLine), e.key}, i);
-            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-                enter(referenced_, Occurrence{PositionKey(h.entryRefs[r]), e.key}, i);
+            const std::int32_t d = table.Find(e.declLine, e.key.view());
+            declWord_[i] = d;
+            claim(d, i, true);
+            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
+                const std::int32_t w = table.Find(h.entryRefs[r], e.key.view());
+                refWord_[r] = w;
+                if (w != d) claim(w, i, false);
+            }
         }
     }
 
-    const std::string& LineName(std::size_t anchor) const { return lineNames_[anchor]; }
+    void AppendName(std::string& out, Href href) const {
+        if (href.kind == Href::Line)
+            AppendLineAnchor(out, h_.sourceAnchors[href.index]);
+        else
+            out.append(entryNames_[href.index]);
+    }
     const std::string& EntryName(std::size_t entry) const { return entryNames_[entry]; }
 
-    // The listed line of a place: the line an identifier there was seen on, else the
-    // main-file line of that number.
-    const std::string* LineOf(SourcePosition p) const {
-        auto it = linesAt_.find(PositionKey(p));
-        if (it != linesAt_.end()) return &lineNames_[it->second];
-        auto m = mainLine_.find(p.line);
-        return m != mainLine_.end() ? &lineNames_[m->second] : nullptr;
+    // The listed main-file line of a number.
+    Href MainLine(std::uint16_t line) const {
+        if (line < mainLine_.size() && mainLine_[line] >= 0) return {Href::Line, static_cast<std::uint32_t>(mainLine_[line])};
+        return {};
     }
-    const std::string* FileStart(int fileNumber) const {
-        if (fileNumber == 0) return lineNames_.empty() ? nullptr : &lineNames_.front();
+    // The line of a word, else the main-file line of the place's number.
+    Href LineOfWord(std::int32_t word, SourcePosition at) const {
+        if (word >= 0) return {Href::Line, static_cast<std::uint32_t>(wordLine_[static_cast<std::size_t>(word)])};
+        return MainLine(at.line);
+    }
+    // Where an entry is declared.
+    Href DeclarationOf(std::size_t entry) const { return LineOfWord(declWord_[entry], h_.entries[entry].declLine); }
+    // Where a line reference of the cross-reference points.
+    Href LineOfRef(const HtmlLineRefSpan& ref) const {
+        if (ref.entry < 0) return MainLine(ref.at.line);
+        const auto entry = static_cast<std::size_t>(ref.entry);
+        const HtmlEntry& e = h_.entries[entry];
+        if (ref.ordinal < 0) return DeclarationOf(entry);
+        const auto k = static_cast<std::uint32_t>(ref.ordinal);
+        return k < e.refCount ? LineOfWord(refWord_[e.firstRef + k], ref.at) : MainLine(ref.at.line);
+    }
+    Href FileStart(int fileNumber) const {
+        if (fileNumber == 0) return h_.sourceAnchors.empty() ? Href{} : Href{Href::Line, 0};
         auto it = fileLine_.find(fileNumber);
-        return it != fileLine_.end() ? &lineNames_[it->second] : nullptr;
+        return it != fileLine_.end() ? Href{Href::Line, static_cast<std::uint32_t>(it->second)} : Href{};
     }
 
     // Where an identifier token links: a declaration to its cross-reference entry, any
     // other use to the line of its declaration (or its entry when that line is not
-    // listed). Null: no link.
-    const std::string* Target(const HtmlWordSpan& w, bool& toEntry) const {
-        const Occurrence o{PositionKey(w.at), w.key};
-        toEntry = true;
-        if (auto d = declared_.find(o); d != declared_.end())
-            return h_.entries[d->second].listed ? &entryNames_[d->second] : nullptr;
-        auto r = referenced_.find(o);
-        if (r == referenced_.end()) return nullptr;
-        const HtmlEntry& e = h_.entries[r->second];
-        toEntry = false;
-        if (const std::string* line = LineOf(e.declLine)) return line;
-        toEntry = true;
-        return e.listed ? &entryNames_[r->second] : nullptr;
+    // listed).
+    Href Target(std::uint32_t word) const {
+        const std::int32_t owner = wordEntry_[word];
+        if (owner < 0) return {};
+        const auto entry = static_cast<std::uint32_t>(owner);
+        const bool listed = h_.entries[entry].listed;
+        if (wordDeclares_[word]) return listed ? Href{Href::Entry, entry} : Href{};
+        if (Href line = DeclarationOf(entry)) return line;
+        return listed ? Href{Href::Entry, entry} : Href{};
     }
 
 private:
     const HtmlCapture& h_;
-    std::vector<std::string> lineNames_, entryNames_;
-    std::unordered_map<std::uint32_t, std::size_t> linesAt_;
-    std::unordered_map<std::uint32_t, std::size_t> mainLine_;
+    std::vector<std::string> entryNames_;
+    std::vector<std::int32_t> mainLine_;  // by main-file line number: its listed line
     std::unordered_map<int, std::size_t> fileLine_;
-    std::unordered_map<Occurrence, std::uint32_t, OccurrenceHash> declared_, referenced_;
+    std::vector<std::int32_t> wordLine_, wordEntry_, declWord_, refWord_;
+    std::vector<std::uint8_t> wordDeclares_;
 };
 
 struct Link {
     std::size_t from, to;
-    const std::string* href;
-    std::string_view cls;
+    Href href;
+    std::string_view cls;  // empty for the common links (uses, references)
 };
-
-void AppendAttr(std::string& out, std::string_view text) {
-    // Anchor names are plain; titles are escaped like text.
-    AppendHtmlText(out, text);
-}
-
-// One line's text with its links.
-void AppendLinked(std::string& out, std::string_view text, std::vector<Link>& links) {
-    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.from < b.from; });
-    std::size_t at = 0;
-    for (const Link& l : links) {
-        if (l.from < at || l.from >= text.size()) continue;  // overlapping or past the text
-        const std::size_t to = std::min(l.to, text.size());
-        AppendHtmlText(out, text.substr(at, l.from - at));
-        out.append("<a class=\"");
-        out.append(l.cls);
-        out.append("\" href=\"#");
-        AppendAttr(out, *l.href);
-        out.append("\">");
-        AppendHtmlText(out, text.substr(l.from, to - l.from));
-        out.append("</a>");
-        at = to;
-    }
-    AppendHtmlText(out, text.substr(at));
-}
 
 class PageWriter {
 public:
-    PageWriter(const HtmlCapture& h, std::string& out) : h_(h), links_(h), out_(out) {}
+    PageWriter(const HtmlCapture& h, std::string& out, const std::function<void(std::string_view)>* sink)
+        : h_(h), links_(h), out_(out), sink_(sink) {}
 
     void Listing() {
         out_.append("<pre class=\"listing\">");
         const std::size_t n = h_.lines.size();
         for (std::size_t i = 0; i < n;) {
             const HtmlLine& line = h_.lines[i];
+            const HtmlLineExtra* extra = HtmlExtraOf(h_, line);
             if (line.kind == HtmlLineKind::PageBreak) {
                 out_.append("</pre><hr class=\"page\"><pre class=\"listing\">");
                 ++i;
-            } else if (line.kind == HtmlLineKind::Body && line.mapDepth >= 0) {
+            } else if (extra != nullptr && extra->mapDepth >= 0) {
                 out_.append("</pre>");
                 i = MapTree(i);
                 out_.append("<pre class=\"listing\">");
-            } else if (line.kind == HtmlLineKind::Body && line.chart != HtmlChartKind::None) {
+            } else if (line.chart != HtmlChartKind::None) {
                 out_.append("</pre>");
                 i = Chart(i);
                 out_.append("<pre class=\"listing\">");
             } else {
-                Line(line);
+                Line(i);
                 out_.push_back('\n');
                 ++i;
+            }
+            if (sink_ != nullptr && out_.size() >= ChunkSize) {
+                (*sink_)(out_);
+                out_.clear();
             }
         }
         out_.append("</pre>");
     }
 
 private:
-    std::string_view TextOf(const HtmlLine& line) const {
-        return std::string_view(h_.text).substr(line.textFrom, line.textLength);
+    int MapDepth(std::size_t i) const {
+        if (i >= h_.lines.size()) return -1;
+        const HtmlLineExtra* extra = HtmlExtraOf(h_, h_.lines[i]);
+        return extra != nullptr ? extra->mapDepth : -1;
     }
 
-    // The text of a line with its links, inside its anchor when it has one.
-    void Line(const HtmlLine& line) {
-        const std::string_view text = TextOf(line);
+    // The text of line i with its links, inside its anchor when it has one.
+    void Line(std::size_t i) {
+        const HtmlLine& line = h_.lines[i];
+        const std::string_view text = std::string_view(h_.text).substr(line.textFrom, line.textLength);
+        const HtmlLineExtra* extra = HtmlExtraOf(h_, line);
         links_buf_.clear();
-        for (std::uint32_t w = line.wordFrom; w < line.wordTo; ++w) {
-            const HtmlWordSpan& word = h_.words[w];
-            bool toEntry = false;
-            if (const std::string* href = links_.Target(word, toEntry))
-                links_buf_.push_back({word.column, std::size_t{word.column} + word.length, href,
-                                      toEntry ? std::string_view("id decl") : std::string_view("id")});
-        }
-        for (std::uint32_t r = line.refFrom; r < line.refTo; ++r) {
-            const HtmlLineRefSpan& ref = h_.lineRefs[r];
-            if (const std::string* href = links_.LineOf(ref.at))
-                links_buf_.push_back({ref.column, std::size_t{ref.column} + ref.length, href, "ref"});
-        }
-        if (line.fileNumber >= 0)
-            if (const std::string* href = links_.FileStart(line.fileNumber))
-                links_buf_.push_back(
-                    {line.fileColumn, std::size_t{line.fileColumn} + line.fileLength, href, "file"});
-        if (line.mapDepth >= 0)
-            if (const std::string* href = links_.LineOf(line.mapTarget))
-                links_buf_.push_back({line.mapColumn, std::size_t{line.mapColumn} + line.mapLength, href, "routine"});
-
-        const char* close = nullptr;
         if (line.sourceAnchor >= 0) {
-            out_.append("<span class=\"src\" id=\"");
-            out_.append(links_.LineName(static_cast<std::size_t>(line.sourceAnchor)));
-            out_.append("\">");
-            close = "</span>";
-        } else if (line.entry >= 0 && h_.entries[static_cast<std::size_t>(line.entry)].listed) {
-            out_.append("<span class=\"xe\" id=\"");
-            out_.append(links_.EntryName(static_cast<std::size_t>(line.entry)));
-            out_.append("\">");
-            close = "</span>";
+            const auto [from, to] = HtmlWordsOf(h_, i);
+            for (std::uint32_t w = from; w < to; ++w) {
+                const HtmlWordSpan& word = h_.words[w];
+                if (const Href href = links_.Target(w))
+                    links_buf_.push_back({word.column, std::size_t{word.column} + word.length, href,
+                                          href.kind == Href::Entry ? std::string_view("d") : std::string_view()});
+            }
         }
-        AppendLinked(out_, text, links_buf_);
-        if (close) out_.append(close);
+        const auto [refFrom, refTo] = HtmlRefsOf(h_, i);
+        for (std::uint32_t r = refFrom; r < refTo; ++r) {
+            const HtmlLineRefSpan& ref = h_.lineRefs[r];
+            if (const Href href = links_.LineOfRef(ref))
+                links_buf_.push_back({ref.column, std::size_t{ref.column} + ref.length, href, {}});
+        }
+        if (extra != nullptr && extra->fileNumber >= 0)
+            if (const Href href = links_.FileStart(extra->fileNumber))
+                links_buf_.push_back({extra->fileColumn, std::size_t{extra->fileColumn} + extra->fileLength, href, "f"});
+        if (extra != nullptr && extra->mapDepth >= 0) {
+            const Href href = extra->mapEntry >= 0 ? links_.DeclarationOf(static_cast<std::size_t>(extra->mapEntry))
+                                                   : links_.MainLine(extra->mapTarget.line);
+            if (href)
+                links_buf_.push_back({extra->mapColumn, std::size_t{extra->mapColumn} + extra->mapLength, href, "r"});
+        }
+
+        bool close = false;
+        if (line.sourceAnchor >= 0) {
+            out_.append("<span id=\"");
+            AppendLineAnchor(out_, h_.sourceAnchors[static_cast<std::size_t>(line.sourceAnchor)]);
+            out_.append("\">");
+            close = true;
+        } else if (extra != nullptr && extra->entry >= 0 && h_.entries[static_cast<std::size_t>(extra->entry)].listed) {
+            out_.append("<span class=\"x\" id=\"");
+            out_.append(links_.EntryName(static_cast<std::size_t>(extra->entry)));
+            out_.append("\">");
+            close = true;
+        }
+        AppendLinked(text);
+        if (close) out_.append("</span>");
+    }
+
+    // The text with its links (sorted by column; overlapping ones and ones past the text
+    // are left out).
+    void AppendLinked(std::string_view text) {
+        std::sort(links_buf_.begin(), links_buf_.end(), [](const Link& a, const Link& b) { return a.from < b.from; });
+        std::size_t at = 0;
+        for (const Link& l : links_buf_) {
+            if (l.from < at || l.from >= text.size()) continue;
+            const std::size_t to = std::min(l.to, text.size());
+            AppendHtmlText(out_, text.substr(at, l.from - at));
+            if (l.cls.empty()) {
+                out_.append("<a href=\"#");
+            } else {
+                out_.append("<a class=\"");
+                out_.append(l.cls);
+                out_.append("\" href=\"#");
+            }
+            links_.AppendName(out_, l.href);
+            out_.append("\">");
+            AppendHtmlText(out_, text.substr(l.from, to - l.from));
+            out_.append("</a>");
+            at = to;
+        }
+        AppendHtmlText(out_, text.substr(at));
     }
 
     // The procedure map's lines from `first` on as a tree of collapsible nodes; returns
@@ -311,25 +401,20 @@ private:
         out_.append("<div class=\"map\" id=\"map\">");
         std::vector<int> open;  // depths of the nodes whose children follow
         std::size_t i = first;
-        auto isMap = [&](std::size_t k) {
-            return k < h_.lines.size() && h_.lines[k].kind == HtmlLineKind::Body && h_.lines[k].mapDepth >= 0;
-        };
-        for (; isMap(i); ++i) {
-            const HtmlLine& line = h_.lines[i];
-            const int depth = line.mapDepth;
+        for (; MapDepth(i) >= 0; ++i) {
+            const int depth = MapDepth(i);
             while (!open.empty() && open.back() >= depth) {
                 out_.append("</div></details>");
                 open.pop_back();
             }
-            const bool parent = isMap(i + 1) && h_.lines[i + 1].mapDepth > depth;
-            if (parent) {
+            if (MapDepth(i + 1) > depth) {
                 out_.append(depth == 0 ? "<details open><summary>" : "<details><summary>");
-                Line(line);
+                Line(i);
                 out_.append("<span class=\"nl\">\n</span></summary><div class=\"kids\">");
                 open.push_back(depth);
             } else {
                 out_.append("<div class=\"leaf\">");
-                Line(line);
+                Line(i);
                 out_.append("</div>\n");
             }
         }
@@ -354,8 +439,8 @@ private:
         out_.append(id);
         out_.append("\"><pre class=\"listing\">");
         std::size_t i = first;
-        for (; i < h_.lines.size() && h_.lines[i].kind == HtmlLineKind::Body && h_.lines[i].chart == kind; ++i) {
-            Line(h_.lines[i]);
+        for (; i < h_.lines.size() && h_.lines[i].chart == kind; ++i) {
+            Line(i);
             out_.push_back('\n');
         }
         out_.append("</pre>");
@@ -405,6 +490,7 @@ private:
     const HtmlCapture& h_;
     Links links_;
     std::string& out_;
+    const std::function<void(std::string_view)>* sink_;
     std::vector<Link> links_buf_;
 };
 
@@ -447,27 +533,29 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 void AppendHtmlText(std::string& out, std::string_view cp437) {
-    for (char ch : cp437) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0;  // printable ASCII that needs no escape goes out in runs
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cp437[i]);
+        const bool plain = (c >= 32 && c < 127 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') || c == '\t';
+        if (plain) continue;
+        out.append(cp437.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '&': out.append("&amp;"); break;
             case '<': out.append("&lt;"); break;
             case '>': out.append("&gt;"); break;
             case '"': out.append("&quot;"); break;
             case '\'': out.append("&#39;"); break;
-            case '\t': out.push_back('\t'); break;
-            default:
-                if (c >= 32 && c < 127)
-                    out.push_back(ch);
-                else
-                    AppendUtf8(out, Cp437ToUnicode(c));
+            default: AppendUtf8(out, Cp437ToUnicode(c));
         }
     }
+    out.append(cp437.data() + run, cp437.size() - run);
 }
 
-std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info) {
-    std::string out;
-    out.reserve(capture.text.size() * 2 + capture.words.size() * 40 + 8192);
+namespace {
+
+void RenderPage(const HtmlCapture& capture, const HtmlPageInfo& info, std::string& out,
+                const std::function<void(std::string_view)>* sink) {
     AppendHead(out, info.title);
     out.append("<body>\n<header>");
     out.append("<h1>");
@@ -478,14 +566,30 @@ std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info)
         AppendHtmlText(out, info.indexHref);
         out.append("\">Index</a>");
     }
-    if (std::any_of(capture.lines.begin(), capture.lines.end(), [](const HtmlLine& l) { return l.mapDepth >= 0; }))
+    if (std::any_of(capture.extras.begin(), capture.extras.end(), [](const HtmlLineExtra& x) { return x.mapDepth >= 0; }))
         out.append("<a href=\"#map\">Map</a>");
     if (capture.analysisWritten) out.append("<a href=\"#chart-statements\">Analysis</a>");
     out.append("<a href=\"#legend\">Legend</a></header>\n<main>");
-    PageWriter(capture, out).Listing();
+    PageWriter(capture, out, sink).Listing();
     AppendLegend(out);
     out.append("</main>\n</body>\n</html>\n");
+    if (sink != nullptr) (*sink)(out);
+}
+
+}  // namespace
+
+std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info) {
+    std::string out;
+    out.reserve(capture.text.size() * 2 + capture.words.size() * 24 + 8192);
+    RenderPage(capture, info, out, nullptr);
     return out;
+}
+
+void RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info,
+                    const std::function<void(std::string_view)>& sink) {
+    std::string out;
+    out.reserve(ChunkSize + 4096);
+    RenderPage(capture, info, out, &sink);
 }
 
 std::string RenderHtmlIndex(const std::vector<HtmlIndexRow>& rows) {
@@ -538,9 +642,18 @@ std::string HtmlPageName(std::string_view inputFile, std::vector<std::string>& t
     return page;
 }
 
-bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& error) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
+HtmlFileWriter::~HtmlFileWriter() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        ::unlink(temp_.c_str());
+    }
+}
+
+bool HtmlFileWriter::Open(const std::string& path, std::string& error) {
+    path_ = path;
+    std::vector<char> name(path.begin(), path.end());
+    const std::string_view suffix = ".XXXXXX";
+    name.insert(name.end(), suffix.begin(), suffix.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
@@ -548,22 +661,40 @@ bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& 
         return false;
     }
     ::fchmod(fd, 0644);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t k = ::write(fd, text.data() + done, text.size() - done);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<std::size_t>(k);
-    }
-    const int writeErr = done == text.size() ? 0 : errno;
-    if (::close(fd) != 0 || writeErr != 0 || std::rename(name.data(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(writeErr != 0 ? writeErr : errno);
-        ::unlink(name.data());
+    temp_ = name.data();
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp_.c_str());
         return false;
     }
     return true;
+}
+
+void HtmlFileWriter::Write(std::string_view text) {
+    if (file_ != nullptr) std::fwrite(text.data(), 1, text.size(), file_);
+}
+
+bool HtmlFileWriter::Commit(std::string& error) {
+    if (file_ == nullptr) return false;
+    const bool written = std::ferror(file_) == 0;
+    const int writeErr = written ? 0 : errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        error = path_ + ": " + std::strerror(writeErr != 0 ? writeErr : errno);
+        ::unlink(temp_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& error) {
+    HtmlFileWriter file;
+    if (!file.Open(path, error)) return false;
+    file.Write(text);
+    return file.Commit(error);
 }
 
 }  // namespace kaldo

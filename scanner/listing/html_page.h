@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,9 @@ struct HtmlPageInfo {
 
 // The page of one listing, in UTF-8.
 std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info);
+// The same page handed out in pieces of some tens of kilobytes, in order.
+void RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info,
+                    const std::function<void(std::string_view)>& sink);
 
 // One row of the index page.
 struct HtmlIndexRow {
@@ -38,8 +43,25 @@ std::string HtmlPageName(std::string_view inputFile, std::vector<std::string>& t
 // Text in code page 437 as HTML character data in UTF-8 (every &, <, >, " and ' escaped).
 void AppendHtmlText(std::string& out, std::string_view cp437);
 
-// Writes a file whole, through a temporary file in the same directory renamed into
-// place. False with a message when it cannot.
+// A file written whole or not at all: the text goes to a temporary file in the same
+// directory, renamed into place by Commit. A writer that is not committed removes it.
+class HtmlFileWriter {
+public:
+    HtmlFileWriter() = default;
+    HtmlFileWriter(const HtmlFileWriter&) = delete;
+    HtmlFileWriter& operator=(const HtmlFileWriter&) = delete;
+    ~HtmlFileWriter();
+
+    bool Open(const std::string& path, std::string& error);
+    void Write(std::string_view text);
+    bool Commit(std::string& error);
+
+private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writes a file whole through HtmlFileWriter. False with a message when it cannot.
 bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace kaldo

@@ -56,7 +56,7 @@ protected:
     HtmlScratch dir;
 };
 
-// The anchor a link of the given class around `text` points at, on the first line whose
+// The anchor a link of the given class (none for plain uses) around `text` points at, on the first line whose
 // anchor is `lineId` (the whole page when empty).
 std::string LinkTarget(const std::string& page, const std::string& lineId, const std::string& cls,
                        const std::string& text) {
@@ -68,7 +68,8 @@ std::string LinkTarget(const std::string& page, const std::string& lineId, const
     }
     const std::string_view scope(page.data() + from, to - from);
     const std::string s(scope);
-    const std::regex link("<a class=\"" + cls + "\" href=\"#([^\"]*)\">" + text + "</a>");
+    const std::string opening = cls.empty() ? "<a href=" : "<a class=\"" + cls + "\" href=";
+    const std::regex link(opening + "\"#([^\"]*)\">" + text + "</a>");
     std::smatch m;
     return std::regex_search(s, m, link) ? m[1].str() : "<no link>";
 }
@@ -94,13 +95,13 @@ TEST_F(HtmlPageTest, IdentifiersLinkToDeclarationsAndEntriesBack) {
         std::string line, cls, text, target;
     };
     const Case cases[] = {
-        {"L23", "id", "Count", "L4"},          // a use goes to the declaration's line
-        {"L13", "id", "Inner", "L8"},          // a function of an inner level
-        {"L25", "id", "AddUp", "L6.1"},        // a routine declared in the include file
-        {"L6.3", "id", "Total", "L4"},         // a use inside the include file
-        {"L10", "id", "X", "L8"},              // a parameter
-        {"L4", "id decl", "Count", "X-COUNT-4"},  // the declaration goes to its entry
-        {"L8", "id decl", "Inner", "X-INNER-8"},
+        {"L23", "", "Count", "L4"},        // a use goes to the declaration's line
+        {"L13", "", "Inner", "L8"},        // a function of an inner level
+        {"L25", "", "AddUp", "L6.1"},      // a routine declared in the include file
+        {"L6.3", "", "Total", "L4"},       // a use inside the include file
+        {"L10", "", "X", "L8"},            // a parameter
+        {"L4", "d", "Count", "X-COUNT-4"},  // the declaration goes to its entry
+        {"L8", "d", "Inner", "X-INNER-8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LinkTarget(r.page, c.line, c.cls, c.text), c.target) << c.line << " " << c.text;
@@ -108,7 +109,7 @@ TEST_F(HtmlPageTest, IdentifiersLinkToDeclarationsAndEntriesBack) {
     // The entry's references lead back to the lines, marks kept in the linked text.
     const std::size_t entry = r.page.find("id=\"X-COUNT-4\"");
     ASSERT_NE(entry, std::string::npos);
-    const std::size_t next = r.page.find("class=\"xe\"", entry + 1);
+    const std::size_t next = r.page.find("class=\"x\"", entry + 1);
     const std::string refs = r.page.substr(entry, next - entry);
     for (std::string_view line : {"L13", "L17", "L23", "L24", "L25"})
         EXPECT_NE(refs.find("href=\"#" + std::string(line) + "\""), std::string::npos) << line;
@@ -116,7 +117,7 @@ TEST_F(HtmlPageTest, IdentifiersLinkToDeclarationsAndEntriesBack) {
     EXPECT_NE(refs.find("href=\"#L24\"> L 24     </a>"), std::string::npos) << refs;  // the FOR variable
     EXPECT_NE(refs.find("href=\"#L17\"> &amp; 17     </a>"), std::string::npos) << refs;  // assigned in Last
     // Reserved words, numbers and strings are no links.
-    EXPECT_EQ(LinkTarget(r.page, "L24", "id", "for"), "<no link>");
+    EXPECT_EQ(LinkTarget(r.page, "L24", "", "FOR"), "<no link>");
     EXPECT_EQ(r.page.find(">Integer</a>"), std::string::npos);  // a predefined type has no declaration here
 }
 
@@ -194,8 +195,8 @@ TEST_F(HtmlPageTest, MapIsATreeOfRoutinesLinkedToTheirBodies) {
     ASSERT_NE(inner, std::string::npos);
     EXPECT_NE(map.rfind("<details><summary>", outer), std::string::npos);
     EXPECT_LT(map.find("<div class=\"kids\">", outer), inner);
-    EXPECT_EQ(LinkTarget(map, "", "routine", "INNER"), "L8");
-    EXPECT_EQ(LinkTarget(map, "", "routine", "ADDUP"), "L6.1");
+    EXPECT_EQ(LinkTarget(map, "", "r", "INNER"), "L8");
+    EXPECT_EQ(LinkTarget(map, "", "r", "ADDUP"), "L6.1");
     // The file reference listing links the include file to its first line.
     EXPECT_NE(r.page.find("href=\"#L6.1\">" + dir.path("SHOPLIB.INC")), std::string::npos);
 }

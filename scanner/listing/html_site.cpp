@@ -1,0 +1,53 @@
+#include "scanner/listing/html_site.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kaldo {
+
+HtmlSite::HtmlSite(std::string directory, const std::vector<std::string>& inputFiles)
+    : directory_(std::move(directory)), rows_(inputFiles.size()), written_(inputFiles.size(), false) {
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < inputFiles.size(); ++i) {
+        rows_[i].file = inputFiles[i];
+        rows_[i].href = HtmlPageName(inputFiles[i], taken);
+    }
+}
+
+bool HtmlSite::Open(std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(directory_, ec);
+    if (ec || !std::filesystem::is_directory(directory_)) {
+        error = directory_ + ": " + (ec ? ec.message() : std::string("not a directory"));
+        return false;
+    }
+    return true;
+}
+
+std::string HtmlSite::PagePath(std::size_t index) const {
+    return (std::filesystem::path(directory_) / rows_[index].href).string();
+}
+
+bool HtmlSite::WritePage(std::size_t index, const HtmlCapture& capture, bool errors, std::string& error) {
+    HtmlIndexRow& row = rows_[index];
+    row.routines = capture.routineCount;
+    row.identifiers = capture.identifierCount;
+    row.errors = errors;
+    HtmlFileWriter file;
+    bool ok = file.Open(PagePath(index), error);
+    if (ok) {
+        RenderHtmlPage(capture, {row.file, "index.html"}, [&](std::string_view piece) { file.Write(piece); });
+        ok = file.Commit(error);
+    }
+    written_[index] = ok ? 1 : 0;
+    return ok;
+}
+
+bool HtmlSite::WriteIndex(std::string& error) {
+    std::vector<HtmlIndexRow> rows = rows_;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!written_[i]) rows[i].href.clear();
+    return WriteHtmlFile((std::filesystem::path(directory_) / "index.html").string(), RenderHtmlIndex(rows), error);
+}
+
+}  // namespace kaldo
