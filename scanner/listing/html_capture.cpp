@@ -14,11 +14,13 @@ std::uint16_t Narrow(std::size_t n) {
 }
 
 // A new entry with every reference the table holds for it.
-std::uint32_t AddEntry(HtmlCapture& h, const IdentEntry& e, bool listed) {
+std::uint32_t AddEntry(const Scan& scan, HtmlCapture& h, const IdentEntry& e, bool listed) {
     HtmlEntry rec;
     rec.key = e.name;
     rec.declLine = e.declLine;
     rec.listed = listed;
+    rec.remote = IsRemote(scan, e);
+    rec.fileNumber = e.fileNumber;
     rec.firstRef = static_cast<std::uint32_t>(h.entryRefs.size());
     ForEachReference(e, [&](const RefBlock& b, int i) { h.entryRefs.push_back(b.position[i]); });
     rec.refCount = static_cast<std::uint32_t>(h.entryRefs.size()) - rec.firstRef;
@@ -138,7 +140,7 @@ void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
         h.entries[index].listed = true;
         h.entries[index].declLine = entry.declLine;
     } else {
-        index = AddEntry(h, entry, true);
+        index = AddEntry(scan, h, entry, true);
     }
     h.pendingExtra.entry = static_cast<std::int32_t>(index);
     h.extraPending = true;
@@ -197,7 +199,7 @@ void HtmlCollectTable(Scan& scan) {
     h.entryOf.clear();
     for (const IdentEntry* bucket : scan.ids.buckets)
         for (const IdentEntry* e = bucket; e != nullptr; e = e->next)
-            if (e->declLine.line != 0) h.entryOf.emplace(e, AddEntry(h, *e, false));
+            if (e->declLine.line != 0) h.entryOf.emplace(e, AddEntry(scan, h, *e, false));
     const ProcMapNode* root = scan.parse.ProcMap[1];
     h.routineCount = root != nullptr && root->entry != nullptr ? CountRoutines(root->firstChild) : 0;
     h.fileNames.clear();

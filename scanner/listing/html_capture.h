@@ -51,6 +51,8 @@ struct HtmlEntry {
     PStr<20> key;
     SourcePosition declLine;
     bool listed = false;  // it has a cross-reference entry
+    bool remote = false;  // it belongs to another unit: its declaration is in another file
+    std::uint8_t fileNumber = 0;  // the include file of its declaration, 0 the main file
     std::uint32_t firstRef = 0, refCount = 0;  // in HtmlCapture::entryRefs
 };
 

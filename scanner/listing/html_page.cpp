@@ -38,6 +38,7 @@ a:hover{text-decoration:underline}
 pre span[id]:target{background:#ffe27a;outline:1px solid #d0a000}
 pre span[id]{display:inline-block;min-width:100%;scroll-margin-top:3em}
 a.d{font-weight:bold}
+a.u{font-style:italic}
 hr.page{border:0;border-top:2px dashed #9aa;margin:6px 0}
 .map details>summary{white-space:pre;cursor:pointer;list-style-position:outside;margin-left:1.2em}
 .map .leaf{white-space:pre;margin-left:1.2em}
@@ -98,10 +99,13 @@ void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
 }
 
 // The identifiers of the listed source lines, found by place and key: an open-addressing
-// table of word numbers (one probe sequence per lookup, no node per word).
+// table of word numbers (one probe sequence per lookup, no node per word). With
+// `lineOnly` a place is its line number alone (the sub-line of a routine heading is
+// reset after its name was read, so a heading's name is found by its line).
 class WordTable {
 public:
-    WordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine) : words_(words) {
+    WordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine, bool lineOnly)
+        : words_(words), lineOnly_(lineOnly) {
         std::size_t listed = 0;
         for (std::int32_t l : wordLine) listed += l >= 0;
         std::size_t size = 16;
@@ -125,16 +129,19 @@ public:
     }
 
 private:
-    static std::size_t Hash(SourcePosition at, std::string_view key) {
+    std::size_t Hash(SourcePosition at, std::string_view key) const {
+        if (lineOnly_) at.subLine = 0;
         std::uint64_t h = PositionKey(at) * 0x9E3779B97F4A7C15ull;
         for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
         return static_cast<std::size_t>(h ^ (h >> 29));
     }
     bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
-        return words_[w].at == at && words_[w].key.view() == key;
+        const bool place = lineOnly_ ? words_[w].at.line == at.line : words_[w].at == at;
+        return place && words_[w].key.view() == key;
     }
 
     const std::vector<HtmlWordSpan>& words_;
+    bool lineOnly_;
     std::vector<std::uint32_t> slots_;  // word number + 1, 0 empty
     std::size_t mask_ = 0;
 };
@@ -165,7 +172,7 @@ public:
             const auto [from, to] = HtmlWordsOf(h, i);
             for (std::uint32_t w = from; w < to; ++w) wordLine_[w] = h.lines[i].sourceAnchor;
         }
-        const WordTable table(h.words, wordLine_);
+        const WordTable table(h.words, wordLine_, false);
 
         // Entry anchors, unique even for equal names declared on one line.
         entryNames_.resize(h.entries.size());
@@ -205,16 +212,32 @@ public:
             owner = static_cast<std::int32_t>(entry);
             if (declares) wordDeclares_[k] = 1;
         };
+        bool missed = false;
         for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
             const HtmlEntry& e = h.entries[i];
-            const std::int32_t d = table.Find(e.declLine, e.key.view());
-            declWord_[i] = d;
-            claim(d, i, true);
+            declWord_[i] = table.Find(e.declLine, e.key.view());
+            missed |= declWord_[i] < 0 && e.declLine.line != 0 && !e.remote;
             for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
-                const std::int32_t w = table.Find(h.entryRefs[r], e.key.view());
-                refWord_[r] = w;
-                if (w != d) claim(w, i, false);
+                refWord_[r] = table.Find(h.entryRefs[r], e.key.view());
+                missed |= refWord_[r] < 0;
             }
+        }
+        // What the exact place did not find, the line alone may.
+        if (missed) {
+            const WordTable byLine(h.words, wordLine_, true);
+            for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+                const HtmlEntry& e = h.entries[i];
+                if (declWord_[i] < 0 && e.declLine.line != 0 && !e.remote)
+                    declWord_[i] = byLine.Find(e.declLine, e.key.view());
+                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
+                    if (refWord_[r] < 0) refWord_[r] = byLine.Find(h.entryRefs[r], e.key.view());
+            }
+        }
+        for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+            const HtmlEntry& e = h.entries[i];
+            claim(declWord_[i], i, true);
+            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
+                if (refWord_[r] != declWord_[i]) claim(refWord_[r], i, false);
         }
     }
 
@@ -225,19 +248,26 @@ public:
             out.append(entryNames_[href.index]);
     }
     const std::string& EntryName(std::size_t entry) const { return entryNames_[entry]; }
+    bool Declares(std::uint32_t word) const { return wordDeclares_[word] != 0; }
 
     // The listed main-file line of a number.
     Href MainLine(std::uint16_t line) const {
         if (line < mainLine_.size() && mainLine_[line] >= 0) return {Href::Line, static_cast<std::uint32_t>(mainLine_[line])};
         return {};
     }
-    // The line of a word, else the main-file line of the place's number.
+    // The line of a word, else the main-file line of a place without a sub-line (one with
+    // a sub-line may lie in an include file).
     Href LineOfWord(std::int32_t word, SourcePosition at) const {
         if (word >= 0) return {Href::Line, static_cast<std::uint32_t>(wordLine_[static_cast<std::size_t>(word)])};
-        return MainLine(at.line);
+        return at.subLine == 0 ? MainLine(at.line) : Href{};
     }
-    // Where an entry is declared.
-    Href DeclarationOf(std::size_t entry) const { return LineOfWord(declWord_[entry], h_.entries[entry].declLine); }
+    // Where an entry is declared: nowhere in this listing for an identifier of another
+    // unit, and only its own line for one declared in an include file.
+    Href DeclarationOf(std::size_t entry) const {
+        const HtmlEntry& e = h_.entries[entry];
+        if (declWord_[entry] < 0 && (e.remote || e.fileNumber != 0)) return {};
+        return LineOfWord(declWord_[entry], e.declLine);
+    }
     // Where a line reference of the cross-reference points.
     Href LineOfRef(const HtmlLineRefSpan& ref) const {
         if (ref.entry < 0) return MainLine(ref.at.line);
@@ -333,9 +363,13 @@ private:
             const auto [from, to] = HtmlWordsOf(h_, i);
             for (std::uint32_t w = from; w < to; ++w) {
                 const HtmlWordSpan& word = h_.words[w];
+                // A declaration links to its entry ("d"); so does a use whose declaration
+                // is not in the listing ("u": undeclared, or declared in an unlisted file).
                 if (const Href href = links_.Target(w))
                     links_buf_.push_back({word.column, std::size_t{word.column} + word.length, href,
-                                          href.kind == Href::Entry ? std::string_view("d") : std::string_view()});
+                                          href.kind == Href::Line ? std::string_view()
+                                          : links_.Declares(w)    ? std::string_view("d")
+                                                                  : std::string_view("u")});
             }
         }
         const auto [refFrom, refTo] = HtmlRefsOf(h_, i);

@@ -336,6 +336,12 @@ async function main() {
         const url = pathToFileURL(path.join(html, "LEDGER.html")).href;
         const page = await Page.open(browser, url);
         await identifierLandsOnDeclaration(page);
+        if (args.screenshot) {
+            // The declaration just reached, highlighted, with the code around it.
+            const shot = await page.send("Page.captureScreenshot", { format: "png" });
+            fs.writeFileSync(args.screenshot, Buffer.from(shot.data, "base64"));
+            console.log(`screenshot: ${args.screenshot}`);
+        }
         await page.goto(url);
         await referenceLandsOnLine(page);
         await page.goto(pathToFileURL(path.join(html, "NESTING.html")).href);
@@ -343,13 +349,6 @@ async function main() {
         await page.goto(url);
         await chartsMatchNumbers(page);
 
-        if (args.screenshot) {
-            await page.goto(url);
-            await page.eval(`document.getElementById("L47")?.scrollIntoView({block: "start"})`);
-            const shot = await page.send("Page.captureScreenshot", { format: "png" });
-            fs.writeFileSync(args.screenshot, Buffer.from(shot.data, "base64"));
-            console.log(`screenshot: ${args.screenshot}`);
-        }
         await indexLinksPages(page, html);
         const outside = page.requests.filter((u) => !u.startsWith("file:") && !u.startsWith("about:"));
         check(outside.length === 0, `the pages load nothing from elsewhere (${outside.join(", ")})`);

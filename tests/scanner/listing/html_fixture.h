@@ -124,6 +124,33 @@ inline std::vector<std::string> LinksOf(const std::string& page) {
     return links;
 }
 
+// Identifier links that land on a source line which does not hold the identifier (its
+// declaration), as "from-line name -> target" texts; empty when every one lands well.
+inline std::vector<std::string> MisplacedIdentifierLinks(const std::string& page) {
+    std::map<std::string, std::string> lineText;  // anchor -> the line's text, upper case
+    static const std::regex line(R"re(<span id="(L[0-9.]+)">(.*?)</span>)re");
+    static const std::regex tag("<[^>]*>");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), line); it != std::sregex_iterator(); ++it) {
+        std::string text = std::regex_replace((*it)[2].str(), tag, "");
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        lineText[(*it)[1]] = text;
+    }
+    std::vector<std::string> wrong;
+    static const std::regex use(R"re(<a href="#(L[0-9.]+)">([A-Za-z_][A-Za-z0-9_]*)</a>)re");
+    for (const auto& [from, text] : lineText) {
+        const std::size_t at = page.find("<span id=\"" + from + "\">");
+        const std::string span = page.substr(at, page.find("</span>", at) - at);
+        for (auto it = std::sregex_iterator(span.begin(), span.end(), use); it != std::sregex_iterator(); ++it) {
+            std::string name = (*it)[2];
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            auto target = lineText.find((*it)[1]);
+            if (target == lineText.end() || !std::regex_search(target->second, std::regex("\\b" + name + "\\b")))
+                wrong.push_back(from + " " + name + " -> " + (*it)[1].str());
+        }
+    }
+    return wrong;
+}
+
 // The text a reader sees in the listing part of a page: tags dropped, character
 // references decoded.
 inline std::string ListingTextOf(const std::string& page) {

@@ -38,7 +38,7 @@ constexpr std::string_view MainSource =
     "  for Count := 1 to Limit do\n"
     "    if Count > 5 then AddUp(Count);\n"
     "  Outer;\n"
-    "  Last\n"
+    "  Last; Missing\n"
     "end.\n";
 
 constexpr std::string_view IncludeSource =
@@ -102,6 +102,7 @@ TEST_F(HtmlPageTest, IdentifiersLinkToDeclarationsAndEntriesBack) {
         {"L10", "", "X", "L8"},            // a parameter
         {"L4", "d", "Count", "X-COUNT-4"},  // the declaration goes to its entry
         {"L8", "d", "Inner", "X-INNER-8"},
+        {"L27", "u", "Missing", "X-MISSING-0"},  // undeclared: its entry says so
     };
     for (const Case& c : cases)
         EXPECT_EQ(LinkTarget(r.page, c.line, c.cls, c.text), c.target) << c.line << " " << c.text;
@@ -254,6 +255,7 @@ TEST_F(HtmlPageTest, TextListingIsUnchangedUnderEveryLayout) {
         const std::set<std::string> ids = AnchorsOf(html.page);
         for (const std::string& link : LinksOf(html.page)) EXPECT_TRUE(ids.count(link)) << l.name << ": #" << link;
         EXPECT_TRUE(ids.count("L1")) << l.name;
+        EXPECT_EQ(MisplacedIdentifierLinks(html.page), std::vector<std::string>{}) << l.name;
     }
 }
 
