@@ -187,21 +187,39 @@ struct RefOwners {
     IdentEntry* operator[](std::size_t k) const { return slots != nullptr ? slots[k] : nullptr; }
 };
 
+// The modes of the references, two bits a slot.
+struct RefModes {
+    std::uint32_t bits;
+    RefMode operator[](std::size_t k) const { return static_cast<RefMode>(bits >> (2 * k) & 3u); }
+    void Set(std::size_t k, RefMode m) {
+        bits = (bits & ~(3u << (2 * k))) | (static_cast<std::uint32_t>(m) & 3u) << (2 * k);
+    }
+};
+
+// One flag a slot.
+struct RefFlags {
+    std::uint16_t bits;
+    bool operator[](std::size_t k) const { return (bits >> k & 1u) != 0; }
+    void Set(std::size_t k, bool on) {
+        bits = static_cast<std::uint16_t>(on ? bits | 1u << k : bits & ~(1u << k));
+    }
+};
+
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
 // arrays hold slot k at index k - 1. The identifier table fills them (SetRefRoutine,
-// SetRefWithOwner); readers index them like arrays.
+// SetRefWithOwner, Set); readers index them like arrays.
 struct RefBlock {
     SourcePosition position[RefsPerBlock];
     RefRoutines routine;
     RefOwners withOwner;
-    RefMode mode[RefsPerBlock];
-    bool sameLevel[RefsPerBlock];
-    bool recursive[RefsPerBlock];
+    RefModes mode;
+    RefFlags sameLevel;
+    RefFlags recursive;
     std::uint8_t count;                     // next free slot, 1..11; 11: full
     RefBlock* next;
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
-static_assert(sizeof(RefBlock) <= 136);
+static_assert(sizeof(RefBlock) <= 120);
 
 // --- The 92-byte record image ---------------------------------------------------------
 

@@ -116,9 +116,9 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
     b.position[k] = scan.tok.CurrentPosition;
     SetRefRoutine(scan, b, k, p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr);
     SetRefWithOwner(scan, b, k, withOwner);
-    b.mode[k] = p.refMode;
-    b.sameLevel[k] = false;
-    b.recursive[k] = false;
+    b.mode.Set(k, p.refMode);
+    b.sameLevel.Set(k, false);
+    b.recursive.Set(k, false);
 }
 
 
@@ -126,10 +126,9 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 
 }  // namespace
 
-// One distinct name of a bucket: the first entry of its run, the run's segments of equal
+// One distinct name of a bucket (the name of its first entry): the first entry of its run, the run's segments of equal
 // level in chain order (not kept for the symbol buckets) and its place in the bucket's tree.
 struct NameSlot {
-    IdentKeyText name;
     std::uint8_t bucket;
     std::uint32_t priority;
     IdentEntry* first;
@@ -161,7 +160,7 @@ NameSlot** FindSlotPlace(IdentTable& t, std::size_t bucket, std::string_view nam
     const std::size_t mask = t.names.size() - 1;
     for (std::size_t i = NameHash(bucket, name) & mask;; i = (i + 1) & mask) {
         NameSlot*& at = t.names[i];
-        if (at == nullptr || (at->bucket == bucket && at->name.view() == name)) return &at;
+        if (at == nullptr || (at->bucket == bucket && at->first->name.view() == name)) return &at;
     }
 }
 
@@ -174,18 +173,19 @@ void GrowNames(IdentTable& t) {
     std::vector<NameSlot*> old(t.names.size() < 64 ? 128 : t.names.size() * 2, nullptr);
     old.swap(t.names);
     for (NameSlot* n : old)
-        if (n != nullptr) *FindSlotPlace(t, n->bucket, n->name.view()) = n;
+        if (n != nullptr) *FindSlotPlace(t, n->bucket, n->first->name.view()) = n;
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
-void EraseSlotFromHash(IdentTable& t, NameSlot* slot) {
+void EraseSlotFromHash(IdentTable& t, NameSlot* slot, std::string_view name) {
     const std::size_t mask = t.names.size() - 1;
-    std::size_t i = static_cast<std::size_t>(FindSlotPlace(t, slot->bucket, slot->name.view()) - t.names.data());
+    std::size_t i = NameHash(slot->bucket, name) & mask;
+    while (t.names[i] != slot) i = (i + 1) & mask;
     t.names[i] = nullptr;
     for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
         NameSlot* n = t.names[j];
         t.names[j] = nullptr;
-        *FindSlotPlace(t, n->bucket, n->name.view()) = n;
+        *FindSlotPlace(t, n->bucket, n->first->name.view()) = n;
     }
     --t.nameCount;
 }
@@ -208,7 +208,7 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
         root = slot;
         return;
     }
-    if (slot->name.view() < root->name.view()) {
+    if (slot->first->name.view() < root->first->name.view()) {
         TreeInsert(root->left, slot);
         if (root->left->priority > root->priority) RotateRight(root);
     } else {
@@ -216,10 +216,10 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
         if (root->right->priority > root->priority) RotateLeft(root);
     }
 }
-void TreeErase(NameSlot*& root, NameSlot* slot) {
+void TreeErase(NameSlot*& root, NameSlot* slot, std::string_view name) {
     if (root == nullptr) return;
     if (root != slot) {
-        TreeErase(slot->name.view() < root->name.view() ? root->left : root->right, slot);
+        TreeErase(name < root->first->name.view() ? root->left : root->right, slot, name);
         return;
     }
     if (root->left == nullptr) {
@@ -228,17 +228,17 @@ void TreeErase(NameSlot*& root, NameSlot* slot) {
         root = root->left;
     } else if (root->left->priority > root->right->priority) {
         RotateRight(root);
-        TreeErase(root->right, slot);
+        TreeErase(root->right, slot, name);
     } else {
         RotateLeft(root);
-        TreeErase(root->left, slot);
+        TreeErase(root->left, slot, name);
     }
 }
 // The slot of the smallest name greater than `name`.
 NameSlot* TreeSuccessor(NameSlot* root, std::string_view name) {
     NameSlot* best = nullptr;
     while (root != nullptr) {
-        if (name < root->name.view()) {
+        if (name < root->first->name.view()) {
             best = root;
             root = root->left;
         } else {
@@ -257,7 +257,7 @@ T* IndexNode(Scan& scan) {
     return n;
 }
 
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, const IdentKeyText& name) {
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first) {
     IdentTable& t = scan.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
@@ -267,13 +267,13 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, const IdentKeyText& name) {
     } else {
         n = IndexNode<NameSlot>(scan);
     }
-    n->name = name;
+    n->first = first;
     n->bucket = static_cast<std::uint8_t>(bucket);
     t.treeSeed ^= t.treeSeed << 13;
     t.treeSeed ^= t.treeSeed >> 17;
     t.treeSeed ^= t.treeSeed << 5;
     n->priority = t.treeSeed;
-    *FindSlotPlace(t, bucket, name.view()) = n;
+    *FindSlotPlace(t, bucket, first->name.view()) = n;
     ++t.nameCount;
     TreeInsert(t.nameTree[bucket], n);
     return n;
@@ -299,15 +299,16 @@ void GiveBackSegment(Scan& scan, NameSegment* s) {
     scan.ids.freeSegments = s;
 }
 
-void GiveBackSlot(Scan& scan, NameSlot* n) {
+// `name` is the slot's name (its last entry has just left the chain).
+void GiveBackSlot(Scan& scan, NameSlot* n, std::string_view name) {
     IdentTable& t = scan.ids;
     for (NameSegment* s = n->segments; s != nullptr;) {
         NameSegment* next = s->next;
         GiveBackSegment(scan, s);
         s = next;
     }
-    EraseSlotFromHash(t, n);
-    TreeErase(t.nameTree[n->bucket], n);
+    EraseSlotFromHash(t, n, name);
+    TreeErase(t.nameTree[n->bucket], n, name);
     n->left = t.freeSlots;
     t.freeSlots = n;
 }
@@ -342,9 +343,8 @@ void RebuildIndex(Scan& scan) {
         for (IdentEntry* e = t.buckets[b]; e != nullptr; before = e, e = e->next) {
             e->prev = before;
             e->chainBucket = static_cast<std::uint8_t>(b);
-            if (slot == nullptr || slot->name.view() != e->name.view()) {
-                slot = NewSlot(scan, b, e->name);
-                slot->first = e;
+            if (slot == nullptr || slot->first->name.view() != e->name.view()) {
+                slot = NewSlot(scan, b, e);
                 seg = nullptr;
             }
             if (IsSymbolBucket(b)) continue;
@@ -425,8 +425,7 @@ void LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x->name);
-        p.slot->first = x;
+        p.slot = NewSlot(scan, b, x);
         if (!IsSymbolBucket(b)) p.slot->segments = NewSegment(scan, x, nullptr);
         return;
     }
@@ -446,7 +445,7 @@ void LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
 // out of sight. Nil when there is none.
 // `current` is cleared when the index no longer matches the chain.
 IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
-    const std::string_view name = slot->name.view();
+    const std::string_view name = slot->first->name.view();
     for (NameSegment* s = slot->segments; s != nullptr; s = s->next) {
         for (IdentEntry* x = s->head; x != s->deadFrom && InSegment(x, s, name); x = x->next) {
             if (x->level != s->level) return current = false, nullptr;  // levels changed behind its back
@@ -507,7 +506,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     else
         t.tails[b] = x->prev;
     x->next = x->prev = nullptr;
-    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot);
+    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name);
 }
 
 void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
@@ -772,13 +771,13 @@ IdentEntry* ReferenceIdent(Scan& scan) {
     // 2.4, 2.5 The slot.
     FillSlot(scan, *b, k, IsMemberClass(e->identClass) ? FindWithOwner(scan, e, p.WithDepth[L]) : nullptr);
     if (IsRoutineClass(e->identClass)) {
-        b->sameLevel[k] = e->level + 1 == L;
+        b->sameLevel.Set(k, e->level + 1 == L);
         if (p.refMode == RefMode::Use) {
             for (int i = 2; i <= L; ++i)
-                if (p.ProcMap[i] != nullptr && p.ProcMap[i]->entry == e) b->recursive[k] = true;
+                if (p.ProcMap[i] != nullptr && p.ProcMap[i]->entry == e) b->recursive.Set(k, true);
         }
     } else {
-        b->sameLevel[k] = e->level == L;
+        b->sameLevel.Set(k, e->level == L);
     }
     b->count = static_cast<std::uint8_t>(k + 2);
     return e;
