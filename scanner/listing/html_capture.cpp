@@ -65,14 +65,12 @@ void HtmlSourceLine(Scan& scan, std::size_t prefixLength) {
 
 void HtmlLineFlushed(Scan& scan) {
     HtmlCapture& h = *scan.hooks.html;
-    if (h.sourcePending) {
-        // Not listed: its identifiers go with it.
-        h.words.resize(h.lineWordsFrom);
-        h.sourcePending = false;
-    }
-    h.lineWordsFrom = h.words.size();
+    // A line not listed (or no source listing at all): its identifiers go with it.
+    h.words.resize(h.lineWordsFrom);
+    h.sourcePending = false;
     const std::uint8_t depth = scan.tok.InMainFile ? 0 : scan.incl.IncludeDepth;
     if (depth > h.lastDepth) h.fileStarting = static_cast<std::int16_t>(scan.incl.CurrentFileNumber);
+    if (depth < h.lastDepth) h.fileStarting = -1;  // the file ended before a line of it was listed
     h.lastDepth = depth;
 }
 
