@@ -16,6 +16,9 @@ constexpr int MaxLexicalLevel = 15;
 constexpr int MaxWithDepth = 15;     // nested WITH statements per level
 constexpr int MaxWithElements = 5;   // record variables per WITH statement
 constexpr int AutoCommentSlots = 26; // AutoCommentText[0..25]
+// Statements, expressions, type denoters, field lists and constant elements held open at
+// once. Each level takes stack, so a text nested deeper ends with error 7.
+constexpr int MaxNestingDepth = 500;
 
 // One node of the procedure map: a program, unit or routine, in the order of the bodies.
 struct ProcMapNode {
@@ -59,6 +62,7 @@ struct ParserState {
 
     // --- statement nesting
     std::int16_t BlockLevel = 0;
+    std::int16_t NestingDepth = 0;  // levels of the parser's recursion now open
 
     // --- automatic comments after END
     PStr<20> AutoCommentText[AutoCommentSlots] = {};

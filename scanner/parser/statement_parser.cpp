@@ -369,6 +369,7 @@ void ParseCompoundStatement(Scan& scan) {
 }
 
 void ParseStatement(Scan& scan) {
+    NestingLevel level(scan);
     ParserState& p = Parser(scan);
     IdentEntry* e = nullptr;
     if (IsPlainIdent(scan) || IsToken(scan, Tk::Intgr)) {
@@ -397,6 +398,7 @@ void ParseStatement(Scan& scan) {
 }
 
 void ParseExpression(Scan& scan, TokenSet stopTokens, WordSet stopWords) {
+    NestingLevel level(scan);
     ParserState& p = Parser(scan);
     while (!AtEnd(scan) && !InTokenSet(scan, stopTokens) && !InWordSet(scan, stopWords)) {
         if (!IsPlainIdent(scan)) {

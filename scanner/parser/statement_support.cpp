@@ -2,6 +2,7 @@
 
 #include "scanner/listing/case_word.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/lexer/source_errors.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/symbols/ident_table.h"
@@ -25,6 +26,11 @@ void SourceError(Scan& scan, int number) {
 }
 
 ParserState& Parser(Scan& scan) { return scan.parse; }
+
+NestingLevel::NestingLevel(Scan& scan) : depth_(scan.parse.NestingDepth) {
+    if (depth_ >= MaxNestingDepth) ReportSourceError(scan, Err::MemoryOverflow);
+    ++depth_;
+}
 bool AutoCommentingOn(const Scan& scan) { return scan.Params.autoCommenting == OnOff::On; }
 bool DiagrammingOn(const Scan& scan) { return scan.Params.blockDiagramming != BlockDiagramMode::Off; }
 

@@ -46,6 +46,20 @@ void ExpectWord(Scan& scan, std::uint8_t word);
 [[noreturn]] void SourceError(Scan& scan, int number);
 
 ParserState& Parser(Scan& scan);
+
+// One level of the parser's recursion, held for the guard's lifetime. Opening a level
+// past MaxNestingDepth raises error 7 ("Memory overflow error."): a deeply nested text
+// ends like one that exhausts the scan's memory, never by running out of stack.
+class NestingLevel {
+public:
+    explicit NestingLevel(Scan& scan);
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    std::int16_t& depth_;
+};
 bool AutoCommentingOn(const Scan& scan);
 bool DiagrammingOn(const Scan& scan);
 

@@ -363,6 +363,7 @@ IdentEntry* ParseVariantPart(Scan& scan) {
 
 // field-list = [ field-group { ";" [ field-group ] } ] [ variant-part ]
 IdentEntry* ParseRecordFieldList(Scan& scan) {
+    NestingLevel level(scan);
     IdentEntry* head = nullptr;
     IdentEntry* tail = nullptr;
     if (IsPlainIdent(scan)) {
@@ -548,6 +549,7 @@ void ParseFieldValue(Scan& scan) {
 }
 
 void ParseConstElement(Scan& scan) {
+    NestingLevel level(scan);
     ParserState& p = Parser(scan);
     if (IsToken(scan, Tk::LParen)) {
         for (;;) {
@@ -587,6 +589,7 @@ void ParseConstElement(Scan& scan) {
 }  // namespace
 
 void ParseTypeDenoter(Scan& scan, IdentEntry* entity) {
+    NestingLevel level(scan);
     if (IsToken(scan, Tk::Ident) && Word(scan) != 0)
         ParseStructuredType(scan, entity);
     else if (IsToken(scan, Tk::Caret))
