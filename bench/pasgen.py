@@ -5,8 +5,8 @@ Deterministic from a seed and a size. Two shapes:
 
   pasgen.py big  --seed S --lines N --out DIR   one program of about N lines with its
                                                 include files (BIG.PAS, BIG*.INC)
-  pasgen.py many --seed S --files N --out DIR   N small programs and units (P*.PAS, U*.PAS)
-                                                with a few include files
+  pasgen.py many --seed S --files N --out DIR   N small programs and units (P*.PAS, U*.PAS),
+            [--dirs D]                          spread over D folders D00, D01, ... when D > 0
 
 The text is what a real project of the time looks like: units with interface and
 implementation parts, objects with virtual methods, records and pointers, nested
@@ -341,7 +341,9 @@ def small_unit(g, n):
     g.line("END.")
 
 
-def many(seed, files, out):
+def many(seed, files, out, dirs):
+    for d in range(dirs):
+        os.makedirs(os.path.join(out, "D%02d" % d), exist_ok=True)
     for n in range(files):
         g = Gen(seed * 100003 + n)
         if n % 4 == 3:
@@ -350,6 +352,8 @@ def many(seed, files, out):
         else:
             small_program(g, n)
             name = "P%05d.PAS" % n
+        if dirs > 0:
+            name = os.path.join("D%02d" % (n % dirs), name)
         write(os.path.join(out, name), g.out)
 
 
@@ -359,13 +363,14 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--lines", type=int, default=500000)
     ap.add_argument("--files", type=int, default=2000)
+    ap.add_argument("--dirs", type=int, default=0)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     if a.shape == "big":
         big(a.seed, a.lines, a.out)
     else:
-        many(a.seed, a.files, a.out)
+        many(a.seed, a.files, a.out, a.dirs)
 
 
 if __name__ == "__main__":

@@ -112,35 +112,6 @@ bool SameStamp(DosStamp a, DosStamp b) { return a.date == b.date && a.time == b.
 // The first character of a key chooses its bucket; digits (numeric labels) go to "@".
 std::size_t BucketOfKey(const IdentKeyText& name) { return name.empty() ? 0 : BucketOf(name[0]); }
 
-// Whether e stands before x in a bucket chain: ascending names, the higher level first
-// among equal names; a new entry goes in front of its equals at its own level.
-bool Precedes(const IdentEntry* e, const IdentEntry* x) {
-    const std::string_view a = e->name.view(), b = x->name.view();
-    return a < b || (a == b && e->level > x->level);
-}
-
-// Links the entries into their bucket chains in one merge pass per bucket.
-void LinkIntoTable(Scan& scan, std::vector<IdentEntry*>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const IdentEntry* a, const IdentEntry* b) {
-        const std::size_t ba = BucketOfKey(a->name), bb = BucketOfKey(b->name);
-        if (ba != bb) return ba < bb;
-        return Precedes(a, b);
-    });
-    std::size_t bucket = BucketCount;
-    IdentEntry** link = nullptr;
-    for (IdentEntry* x : entries) {
-        const std::size_t b = BucketOfKey(x->name);
-        if (b != bucket) {
-            bucket = b;
-            link = &scan.ids.buckets[b];
-        }
-        while (*link != nullptr && Precedes(*link, x)) link = &(*link)->next;
-        x->next = *link;
-        *link = x;
-        link = &x->next;
-    }
-}
-
 // An active entry of that name in its bucket, at any level.
 const IdentEntry* FindActiveByName(const Scan& scan, const IdentKeyText& name) {
     for (const IdentEntry* e = scan.ids.buckets[BucketOfKey(name)]; e != nullptr; e = e->next) {
@@ -414,7 +385,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
         if (LinkedIntoTable(*e)) linked.push_back(e);
     // The unit's name, for prefixes such as System.WriteLn, unless the source has one.
     if (linkUnit && FindActiveByName(scan, unit->name) == nullptr) linked.push_back(unit);
-    LinkIntoTable(scan, linked);
+    LinkLoadedIdents(scan, linked);
     return unit;
 }
 

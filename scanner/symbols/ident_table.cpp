@@ -318,8 +318,8 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, std::string_view name)
     return x != nullptr && x->name.view() == name && (s->next == nullptr || x != s->next->head);
 }
 
-// Builds the index and the back links again from the chains as they stand (at the start,
-// and after entries were linked in by other means).
+// Builds the index and the back links again from the chains as they stand (the first use
+// of a table, and after a merge of many entries).
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
     if (t.names.empty()) t.names.assign(128, nullptr);
@@ -356,13 +356,11 @@ void RebuildIndex(Scan& scan) {
         }
         t.tails[b] = before;
     }
-    t.xrefFilesIndexed = scan.xrefFiles.loaded.size();
 }
 
-// Entries linked into the chains by the XREF reader are taken into the index before the
-// index is used again.
+// A table that has never been cleared gets its index at first use.
 void SyncIndex(Scan& scan) {
-    if (scan.ids.xrefFilesIndexed != scan.xrefFiles.loaded.size() || scan.ids.names.empty()) RebuildIndex(scan);
+    if (scan.ids.names.empty()) RebuildIndex(scan);
 }
 
 // Links x into bucket b in front of `before` (nil: at the end of the chain).
@@ -470,7 +468,6 @@ void ClearIdentTable(Scan& scan) {
     for (auto& root : t.nameTree) root = nullptr;
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
-    t.xrefFilesIndexed = scan.xrefFiles.loaded.size();
 }
 
 void UnlinkIdent(Scan& scan, IdentEntry* x) {
@@ -514,6 +511,36 @@ void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
     const std::size_t b = x->name.empty() ? 0 : BucketOf(x->name[0]);
     Place p = FindPlace(scan, b, x->name.view(), x->level);
     LinkAt(scan, b, x, p);
+}
+
+void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
+    SyncIndex(scan);
+    IdentTable& t = scan.ids;
+    auto bucketOf = [](const IdentEntry* e) { return e->name.empty() ? std::size_t{0} : BucketOf(e->name[0]); };
+    auto precedes = [](const IdentEntry* e, const IdentEntry* x) {
+        const std::string_view a = e->name.view(), b = x->name.view();
+        return a < b || (a == b && e->level > x->level);
+    };
+    std::sort(entries.begin(), entries.end(), [&](const IdentEntry* a, const IdentEntry* b) {
+        const std::size_t ba = bucketOf(a), bb = bucketOf(b);
+        if (ba != bb) return ba < bb;
+        return precedes(a, b);
+    });
+    std::size_t bucket = BucketCount;
+    IdentEntry** link = nullptr;
+    for (IdentEntry* x : entries) {
+        const std::size_t b = bucketOf(x);
+        if (b != bucket) {
+            bucket = b;
+            link = &t.buckets[b];
+        }
+        while (*link != nullptr && precedes(*link, x)) link = &(*link)->next;
+        x->next = *link;
+        *link = x;
+        link = &x->next;
+    }
+    // The merge walked every chain it touched: building the index again costs no more.
+    if (!entries.empty()) RebuildIndex(scan);
 }
 
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {

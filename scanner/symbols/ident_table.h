@@ -46,7 +46,6 @@ struct IdentTable {
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
     std::uint32_t treeSeed = 0x9E3779B9u;
-    std::size_t xrefFilesIndexed = 0;    // the loaded XREF files whose entries the index holds
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -84,6 +83,10 @@ void UnlinkIdent(Scan& scan, IdentEntry* entry);
 // Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
 // level put it: after every entry of a smaller name and every equal name of a higher level.
 void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
+// Links the entries of an XREF file in one merge pass per bucket: sorted by bucket, name
+// and level (higher first), each in front of the table's equals at its level and after
+// the file's own equals met before it.
+void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries);
 // To be called when entries that were out of sight are made visible again outside the
 // table (the parameters of a routine whose body begins): the index forgets what it had
 // seen of their names.

@@ -146,32 +146,42 @@ TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
     }
 }
 
-// Entries linked in by the XREF reader without the table (by the chain alone) are found
-// once the reader's file is counted among the loaded ones.
-TEST_F(IdentIndexTest, EntriesLinkedIntoTheChainByTheReaderAreFound) {
+// An XREF file's entries are merged in: each in front of the table's equals at its level,
+// after the file's own equals; lookups and later declarations see them.
+TEST_F(IdentIndexTest, AnXrefFilesEntriesAreMergedIntoTheChains) {
     scan.parse.LexicalLevel = 1;
     Key("MAX", Token::Ident);
     IdentEntry* mine = nullptr;
     DeclareIdent(scan, mine, true);
     Key("MAXA", Token::Ident);
-    ASSERT_EQ(FindIdent(scan, false), nullptr);  // the index knows the name now: not there
+    ASSERT_EQ(FindIdent(scan, false), nullptr);
 
-    IdentEntry loaded{};
-    loaded.name = "MAXA";
-    loaded.level = 1;
-    loaded.active = true;
-    loaded.identClass = IdentClass::Constnt;
-    loaded.next = mine->next;  // as a merge into the chain does it
-    mine->next = &loaded;
-    scan.xrefFiles.loaded.emplace_back();
+    IdentEntry loaded[3]{};
+    const char* names[] = {"MAXA", "MAX", "MAX"};
+    std::vector<IdentEntry*> batch;
+    for (int i = 0; i < 3; ++i) {
+        loaded[i].name = names[i];
+        loaded[i].level = 1;
+        loaded[i].active = true;
+        loaded[i].identClass = IdentClass::Constnt;
+        batch.push_back(&loaded[i]);
+    }
+    LinkLoadedIdents(scan, batch);
+    CheckChains();
+    // MAX (the file's two, in the merge's order, in front of the table's), then MAXA.
+    EXPECT_EQ(batch[0]->next, batch[1]);
+    EXPECT_EQ(batch[1]->next, mine);
+    EXPECT_EQ(mine->next, &loaded[0]);
 
     Key("MAXA", Token::Ident);
-    EXPECT_EQ(FindIdent(scan, false), &loaded);
+    EXPECT_EQ(FindIdent(scan, false), &loaded[0]);
+    Key("MAX", Token::Ident);
+    EXPECT_EQ(FindIdent(scan, false), batch[0]);
     IdentEntry* after = nullptr;
     Key("MAXB", Token::Ident);
     DeclareIdent(scan, after, true);
-    EXPECT_EQ(loaded.next, after);
-    EXPECT_EQ(after->prev, &loaded);
+    EXPECT_EQ(loaded[0].next, after);
+    EXPECT_EQ(after->prev, &loaded[0]);
     CheckChains();
 }
 
