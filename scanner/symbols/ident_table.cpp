@@ -126,9 +126,11 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 
 }  // namespace
 
-// One distinct name of a bucket (the name of its first entry): the first entry of its run, the run's segments of equal
+// One distinct name of a bucket (kept in the slot, so that the tree and the hash compare
+// names without visiting entries): the first entry of its run, the run's segments of equal
 // level in chain order (not kept for the symbol buckets) and its place in the bucket's tree.
 struct NameSlot {
+    IdentKeyText name;
     std::uint8_t bucket;
     std::uint32_t priority;
     IdentEntry* first;
@@ -156,24 +158,39 @@ std::size_t NameHash(std::size_t bucket, std::string_view name) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-NameSlot** FindSlotPlace(IdentTable& t, std::size_t bucket, std::string_view name) {
+// The upper half of a hash, kept beside each cell so that a probe reads a slot only when
+// its tag matches.
+constexpr std::uint32_t HashTag(std::size_t h) { return static_cast<std::uint32_t>(h >> 32) | 1u; }
+
+// The cell of a name: its slot's, or the empty cell where it would go.
+std::size_t FindCell(const IdentTable& t, std::size_t bucket, std::string_view name, std::size_t h) {
     const std::size_t mask = t.names.size() - 1;
-    for (std::size_t i = NameHash(bucket, name) & mask;; i = (i + 1) & mask) {
-        NameSlot*& at = t.names[i];
-        if (at == nullptr || (at->bucket == bucket && at->first->name.view() == name)) return &at;
+    const std::uint32_t tag = HashTag(h);
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const NameSlot* at = t.names[i];
+        if (at == nullptr) return i;
+        if (t.nameTags[i] == tag && at->bucket == bucket && at->name.view() == name) return i;
     }
+}
+
+void PutCell(IdentTable& t, NameSlot* slot, std::string_view name) {
+    const std::size_t h = NameHash(slot->bucket, name);
+    const std::size_t i = FindCell(t, slot->bucket, name, h);
+    t.names[i] = slot;
+    t.nameTags[i] = HashTag(h);
 }
 
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, std::string_view name) {
     if (t.names.empty()) return nullptr;
-    return *FindSlotPlace(t, bucket, name);
+    return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
 }
 
 void GrowNames(IdentTable& t) {
     std::vector<NameSlot*> old(t.names.size() < 64 ? 128 : t.names.size() * 2, nullptr);
     old.swap(t.names);
+    t.nameTags.assign(t.names.size(), 0);
     for (NameSlot* n : old)
-        if (n != nullptr) *FindSlotPlace(t, n->bucket, n->first->name.view()) = n;
+        if (n != nullptr) PutCell(t, n, n->name.view());
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
@@ -185,7 +202,7 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, std::string_view name) {
     for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
         NameSlot* n = t.names[j];
         t.names[j] = nullptr;
-        *FindSlotPlace(t, n->bucket, n->first->name.view()) = n;
+        PutCell(t, n, n->name.view());
     }
     --t.nameCount;
 }
@@ -208,7 +225,7 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
         root = slot;
         return;
     }
-    if (slot->first->name.view() < root->first->name.view()) {
+    if (slot->name.view() < root->name.view()) {
         TreeInsert(root->left, slot);
         if (root->left->priority > root->priority) RotateRight(root);
     } else {
@@ -219,7 +236,7 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
 void TreeErase(NameSlot*& root, NameSlot* slot, std::string_view name) {
     if (root == nullptr) return;
     if (root != slot) {
-        TreeErase(name < root->first->name.view() ? root->left : root->right, slot, name);
+        TreeErase(name < root->name.view() ? root->left : root->right, slot, name);
         return;
     }
     if (root->left == nullptr) {
@@ -238,7 +255,7 @@ void TreeErase(NameSlot*& root, NameSlot* slot, std::string_view name) {
 NameSlot* TreeSuccessor(NameSlot* root, std::string_view name) {
     NameSlot* best = nullptr;
     while (root != nullptr) {
-        if (name < root->first->name.view()) {
+        if (name < root->name.view()) {
             best = root;
             root = root->left;
         } else {
@@ -268,12 +285,13 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first) {
         n = IndexNode<NameSlot>(scan);
     }
     n->first = first;
+    n->name = first->name;
     n->bucket = static_cast<std::uint8_t>(bucket);
     t.treeSeed ^= t.treeSeed << 13;
     t.treeSeed ^= t.treeSeed >> 17;
     t.treeSeed ^= t.treeSeed << 5;
     n->priority = t.treeSeed;
-    *FindSlotPlace(t, bucket, first->name.view()) = n;
+    PutCell(t, n, first->name.view());
     ++t.nameCount;
     TreeInsert(t.nameTree[bucket], n);
     return n;
@@ -322,7 +340,10 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, std::string_view name)
 // of a table, and after a merge of many entries).
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
-    if (t.names.empty()) t.names.assign(128, nullptr);
+    if (t.names.empty()) {
+        t.names.assign(128, nullptr);
+        t.nameTags.assign(128, 0);
+    }
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
         for (NameSegment* s = n->segments; s != nullptr;) {
@@ -343,7 +364,7 @@ void RebuildIndex(Scan& scan) {
         for (IdentEntry* e = t.buckets[b]; e != nullptr; before = e, e = e->next) {
             e->prev = before;
             e->chainBucket = static_cast<std::uint8_t>(b);
-            if (slot == nullptr || slot->first->name.view() != e->name.view()) {
+            if (slot == nullptr || slot->name.view() != e->name.view()) {
                 slot = NewSlot(scan, b, e);
                 seg = nullptr;
             }
@@ -443,7 +464,7 @@ void LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
 // out of sight. Nil when there is none.
 // `current` is cleared when the index no longer matches the chain.
 IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
-    const std::string_view name = slot->first->name.view();
+    const std::string_view name = slot->name.view();
     for (NameSegment* s = slot->segments; s != nullptr; s = s->next) {
         for (IdentEntry* x = s->head; x != s->deadFrom && InSegment(x, s, name); x = x->next) {
             if (x->level != s->level) return current = false, nullptr;  // levels changed behind its back
@@ -464,6 +485,7 @@ void ClearIdentTable(Scan& scan) {
     t.lastDeclared = nullptr;
     // The slots may lie in memory the scan has given back: they are dropped, not reused.
     t.names.assign(128, nullptr);
+    t.nameTags.assign(128, 0);
     t.nameCount = 0;
     for (auto& root : t.nameTree) root = nullptr;
     t.freeSlots = nullptr;
@@ -599,7 +621,8 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     for (const NameSlot* n : t.names)
         if (n != nullptr)
             for (const NameSegment* s = n->segments; s != nullptr; s = s->next) ++segments;
-    f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) + t.names.size() * sizeof(NameSlot*);
+    f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
+                   t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t));
     return f;
 }
 

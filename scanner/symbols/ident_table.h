@@ -41,6 +41,7 @@ struct IdentTable {
     IdentEntry* lastDeclared = nullptr;
     // The index (see above).
     std::vector<NameSlot*> names;        // open addressing by (bucket, name); size a power of 2
+    std::vector<std::uint32_t> nameTags; // beside each cell: a part of its name's hash
     std::size_t nameCount = 0;
     NameSlot* nameTree[BucketCount] = {};
     NameSlot* freeSlots = nullptr;
