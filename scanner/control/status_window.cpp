@@ -1,7 +1,10 @@
 #include "scanner/control/status_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "console/cp437.h"
 
 namespace kaldo {
 
@@ -115,12 +118,35 @@ void ShowFreeMemory(Scan& scan) {
     UseTextColours(scan);
 }
 
+namespace {
+
+// Hands a status line to the message hook, which writes it where a terminal may read
+// it: control bytes (from a source text or a file name) go as the glyphs the screen
+// shows for them, never as terminal controls.
+void Mirror(Scan& scan, StatusKind kind, std::string_view text) {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
+    if (std::none_of(text.begin(), text.end(), control)) {
+        scan.hooks.message(kind, text);
+        return;
+    }
+    std::string shown;
+    for (char c : text) {
+        if (control(c))
+            AppendUtf8(shown, Cp437ToUnicode(static_cast<std::uint8_t>(c == 0 ? ' ' : c)));
+        else
+            shown += c;
+    }
+    scan.hooks.message(kind, shown);
+}
+
+}  // namespace
+
 void StatusText(Scan& scan, int col, int row, std::string_view text, StatusKind kind) {
     if (kind != StatusKind::Detail) {
         UseTextColours(scan);
         WriteAt(scan.con, col, row, text);
     }
-    if (scan.hooks.message && !Blank(text)) scan.hooks.message(kind, text);
+    if (scan.hooks.message && !Blank(text)) Mirror(scan, kind, text);
 }
 
 void StatusField(Scan& scan, int col, int row, std::string_view label, std::string_view text, std::size_t room) {
@@ -130,7 +156,7 @@ void StatusField(Scan& scan, int col, int row, std::string_view label, std::stri
         std::string line(label);
         line += ' ';
         line += text;
-        scan.hooks.message(StatusKind::Info, line);
+        Mirror(scan, StatusKind::Info, line);
     }
 }
 

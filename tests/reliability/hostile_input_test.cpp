@@ -49,5 +49,26 @@ TEST(HostileInput, FailedXrefWriteLeavesNoTemporaryFile) {
         EXPECT_EQ(e.path().filename().string().find(".U.XRF."), std::string::npos) << e.path();
 }
 
+// Status lines reach standard error, where a terminal reads them: control bytes of a
+// source text or of a name it gives come out as the screen's glyphs, never as controls.
+TEST(HostileInput, StatusLinesCarryNoTerminalControls) {
+    ScratchDir dir;
+    const std::string texts[] = {
+        "program P;\nbegin\n\x1b]2;title\x07\nend.\n",     // an unknown symbol
+        "program P;\n{$I \x1b[31mRED\x1b[0m}\nbegin\nend.\n",  // an include name
+    };
+    for (const std::string& text : texts) {
+        test::RunResult r = RunSource(dir, text);
+        ASSERT_FALSE(r.messages.empty());
+        for (const auto& m : r.messages) {
+            for (char c : m.second) {
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << m.second;
+            }
+        }
+    }
+    test::RunResult r = RunSource(dir, texts[0]);
+    EXPECT_TRUE(r.sawError("Error 5:\"\xE2\x86\x90\" is an unknown symbol."));  // the screen's arrow glyph
+}
+
 }  // namespace
 }  // namespace kaldo
