@@ -329,6 +329,12 @@ DbOpenResult OpenDatabase(DriverState& st, const std::string& path) {
         Beep(st.con);
         return DbOpenResult::Fatal;
     }
+    if (db.fileRecords > DatabaseSlots) {
+        // The records past the key table are kept through every save and deletion.
+        WriteStartLine(st, std::string(StartIndent) + "KALDO.DB holds " + std::to_string(db.fileRecords) +
+                               " records: only the first 3 can be chosen.");
+        Beep(st.con);
+    }
     int chosen = FindDatabaseKey(db, st.soughtKey);
     if (chosen < 0) {
         WriteStartLine(st, std::string(StartIndent) + "Unable to find key: " + Quoted(st.soughtKey));

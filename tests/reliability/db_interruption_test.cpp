@@ -230,5 +230,29 @@ TEST(DatabaseInterruption, DamagedDatabasesAreRefusedAndLeftAlone) {
     }
 }
 
+// More records than the key table holds: the driver says so at start, offers the first
+// three, and keeps the others through a save, whole and in their places.
+TEST(DatabaseInterruption, RecordsPastTheKeyTableAreAnnouncedAndKept) {
+    ScratchDir dir;
+    const std::string path = dir.path("KALDO.DB");
+    for (int count : {4, 6}) {
+        std::vector<ParamBlock> records{Record("SYSTEM", SourceListingMode::Continuous)};
+        for (int n = 1; n < count; ++n) records.push_back(Record("R" + std::to_string(n), SourceListingMode::Procedural));
+        WriteImage(path, Image(records));
+        test::HeadlessConsole hc;
+        DriverState st(hc.con);
+        st.soughtKey = "SYSTEM";
+        ASSERT_EQ(OpenDatabase(st, path), DbOpenResult::Ok);
+        EXPECT_NE(test::DumpScreen(hc.con).find("KALDO.DB holds " + std::to_string(count) +
+                                                " records: only the first 3 can be chosen."),
+                  std::string::npos);
+        EXPECT_EQ(st.db.recordCount, 3);
+        EXPECT_EQ(Slurp(path), Image(records)) << "loading writes nothing";
+        records[1].detailLevel = 2;
+        ASSERT_TRUE(WriteDatabaseRecord(st.db, 1, records[1]));
+        EXPECT_EQ(Slurp(path), Image(records));
+    }
+}
+
 }  // namespace
 }  // namespace kaldo
