@@ -384,7 +384,7 @@ TEST(SourceErrorTest, FatalErrorsListTheMessageAndTheLocation) {
         {5,
          0,
          '\x15',
-         "  Error 5:\"\x15\" is an unknown symbol.",
+         "  Error 5:\"\xC2\xA7\" is an unknown symbol.",  // the message line shows the screen's glyph
          {"Error in source:", "5:\"\x15\" is an unknown symbol.", "", "Location of error occurred at or around:", "",
           "\"" + line + "\"", std::string(line.size(), ' ') + "^5"}},
         {13,
