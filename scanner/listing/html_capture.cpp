@@ -4,6 +4,7 @@
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/page_writer.h"
 
 namespace kaldo {
 
@@ -61,13 +62,36 @@ void HtmlSourceLine(Scan& scan, std::size_t prefixLength) {
     a.fileNumber = h.fileStarting;
     h.pendingAnchor = a;
     h.sourcePending = true;
+    // The printer wraps a long line into pieces (source_listing.cpp): the first W columns,
+    // then pieces of W - indent columns behind the indent.
+    const auto width = static_cast<std::size_t>(LineWidth(scan));
+    const bool wrapped = scan.run.outputKind == 2 && scan.listing.ListingLine.size() > width;
+    h.wrapWidth = wrapped ? width : 0;
+    h.wrapIndent = prefixLength < width ? prefixLength : 0;
 }
+
+namespace {
+
+// Gives the identifiers of the line from lineWordsFrom on that lie in columns [from, to)
+// to the piece being written, moved by `shift` columns; one cut by the piece's end is
+// not linked. Returns where the next piece's identifiers start.
+std::size_t TakePieceWords(HtmlCapture& h, std::size_t from, std::size_t to, std::size_t shift) {
+    std::size_t k = h.lineWordsFrom;
+    for (; k < h.words.size() && h.words[k].column < to; ++k) {
+        HtmlWordSpan& w = h.words[k];
+        w.column = w.column >= from && w.column + w.length <= to ? Narrow(w.column - from + shift) : HtmlNoColumn;
+    }
+    return k;
+}
+
+}  // namespace
 
 void HtmlLineFlushed(Scan& scan) {
     HtmlCapture& h = *scan.hooks.html;
     // A line not listed (or no source listing at all): its identifiers go with it.
     h.words.resize(h.lineWordsFrom);
     h.sourcePending = false;
+    h.piecesPending = false;
     const std::uint8_t depth = scan.tok.InMainFile ? 0 : scan.incl.IncludeDepth;
     if (depth > h.lastDepth) h.fileStarting = static_cast<std::int16_t>(scan.incl.CurrentFileNumber);
     if (depth < h.lastDepth) h.fileStarting = -1;  // the file ended before a line of it was listed
@@ -102,8 +126,20 @@ void HtmlBodyBegin(Scan& scan, std::string_view text) {
         line.sourceAnchor = static_cast<std::int32_t>(h.sourceAnchors.size());
         h.sourceAnchors.push_back(h.pendingAnchor);
         if (h.pendingAnchor.fileNumber >= 0) h.fileStarting = -1;
-        h.lineWordsFrom = h.words.size();
-        h.sourcePending = false;  // the pieces of a wrapped line after the first are plain
+        if (h.wrapWidth > 0) {
+            h.lineWordsFrom = TakePieceWords(h, 0, h.wrapWidth, 0);
+            h.wrapAt = h.wrapWidth;
+            h.piecesPending = true;
+        } else {
+            h.lineWordsFrom = h.words.size();
+        }
+        h.sourcePending = false;
+    } else if (h.piecesPending) {
+        line.sourceAnchor = static_cast<std::int32_t>(h.sourceAnchors.size()) - 1;
+        line.continued = true;
+        const std::size_t step = h.wrapWidth - h.wrapIndent;
+        h.lineWordsFrom = TakePieceWords(h, h.wrapAt, h.wrapAt + step, h.wrapIndent);
+        h.wrapAt += step;
     }
     h.pendingRefsFrom = h.lineRefs.size();
     if (h.extraPending) {

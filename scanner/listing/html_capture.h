@@ -65,6 +65,7 @@ enum class HtmlLineKind : std::uint8_t {
 enum class HtmlChartKind : std::uint8_t { None, Statements, Usage };
 constexpr std::size_t HtmlStatementBars = 6;
 constexpr std::size_t HtmlUsageBars = 11;
+constexpr std::uint16_t HtmlNoColumn = 0xFFFF;  // an identifier cut by a wrap: not linked
 
 // What a few report lines carry besides their text.
 struct HtmlLineExtra {
@@ -84,7 +85,8 @@ struct HtmlLine {
     std::uint16_t textLength = 0;
     HtmlLineKind kind = HtmlLineKind::Plain;
     HtmlChartKind chart = HtmlChartKind::None;  // a line of a counted block
-    std::int32_t sourceAnchor = -1;             // a source line: in sourceAnchors
+    bool continued = false;                     // a later piece of a source line wrapped on the printer
+    std::int32_t sourceAnchor = -1;             // a source line (or piece of one): in sourceAnchors
     std::uint32_t wordFrom = 0, refFrom = 0;
     std::int32_t extra = -1;                    // in HtmlCapture::extras
 };
@@ -110,6 +112,10 @@ struct HtmlCapture {
     std::size_t lineWordsFrom = 0;   // words of the source line being built start here
     bool sourcePending = false;      // the next body line is the source line just flushed
     HtmlSourceAnchor pendingAnchor{};
+    std::size_t wrapWidth = 0;       // the source line is wrapped on the printer at this width
+    std::size_t wrapIndent = 0;      // behind this many spaces
+    std::size_t wrapAt = 0;          // the next piece starts at this column of the line
+    bool piecesPending = false;      // later pieces of the wrapped line follow
     std::size_t pendingRefsFrom = 0; // line references of the next body line start here
     HtmlLineExtra pendingExtra{};    // for the next body line
     bool extraPending = false;

@@ -389,10 +389,13 @@ private:
         }
 
         bool close = false;
-        if (line.sourceAnchor >= 0) {
+        if (line.sourceAnchor >= 0 && !line.continued) {
             out_.append("<span id=\"");
             AppendLineAnchor(out_, h_.sourceAnchors[static_cast<std::size_t>(line.sourceAnchor)]);
             out_.append("\">");
+            close = true;
+        } else if (line.continued) {
+            out_.append("<span class=\"c\">");
             close = true;
         } else if (extra != nullptr && extra->entry >= 0 && h_.entries[static_cast<std::size_t>(extra->entry)].listed) {
             out_.append("<span class=\"x\" id=\"");

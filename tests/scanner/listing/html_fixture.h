@@ -79,15 +79,22 @@ struct HtmlRun {
     HtmlCapture capture;
 };
 
-// One scan of `input` (a file in `dir`) with `params`; with `html` the capture is on.
-inline HtmlRun RunListing(const HtmlScratch& dir, const std::string& input, const ParamBlock& params, bool html) {
+// One scan of `input` (a file in `dir`) with `params`; with `html` the capture is on. With
+// `printer` the listing goes to LPT1, which writes to a file here.
+inline HtmlRun RunListing(const HtmlScratch& dir, const std::string& input, const ParamBlock& params, bool html,
+                          bool printer = false) {
     HtmlRun r;
     HeadlessConsole hc;
     Scan scan(hc.con);
     scan.Params = params;
     scan.hooks.inputFile = dir.path(input);
     const std::string out = dir.path(html ? "with.lst" : "without.lst");
-    scan.hooks.outputFile = out;
+    scan.hooks.outputFile = printer ? std::string() : out;
+    if (printer) {
+        std::ofstream(out, std::ios::trunc);
+        scan.hooks.printerDevices[0] = out;
+        scan.Params.printerPort = PrinterPort::LPT1;
+    }
     scan.hooks.dataDirectoryXref = false;
     scan.hooks.clock = [] {
         std::tm t{};
@@ -125,13 +132,16 @@ inline std::vector<std::string> LinksOf(const std::string& page) {
 }
 
 // Identifier links that land on a source line which does not hold the identifier (its
-// declaration), as "from-line name -> target" texts; empty when every one lands well.
+// declaration), as "from-line name -> target" texts; empty when every one lands well. A
+// line wrapped on the printer is its first piece and the pieces that follow it.
 inline std::vector<std::string> MisplacedIdentifierLinks(const std::string& page) {
     std::map<std::string, std::string> lineText;  // anchor -> the line's text, upper case
-    static const std::regex line(R"re(<span id="(L[0-9.]+)">(.*?)</span>)re");
+    static const std::regex line(R"re(<span id="(L[0-9.]+)">(.*?)</span>((?:\n<span class="c">.*?</span>)*))re");
     static const std::regex tag("<[^>]*>");
     for (auto it = std::sregex_iterator(page.begin(), page.end(), line); it != std::sregex_iterator(); ++it) {
-        std::string text = std::regex_replace((*it)[2].str(), tag, "");
+        // The pieces joined again without their indent (a word cut by the wrap is whole).
+        static const std::regex piece(R"re(\n<span class="c"> *)re");
+        std::string text = std::regex_replace(std::regex_replace((*it)[2].str() + (*it)[3].str(), piece, ""), tag, "");
         for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         lineText[(*it)[1]] = text;
     }

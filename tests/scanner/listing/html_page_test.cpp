@@ -259,6 +259,24 @@ TEST_F(HtmlPageTest, TextListingIsUnchangedUnderEveryLayout) {
     }
 }
 
+// On a printer long lines are wrapped and reserved words overprinted: the printed bytes
+// stay the same with the capture on, and the page still links every line it shows.
+TEST_F(HtmlPageTest, PrinterListingIsUnchanged) {
+    ParamBlock p = FullListingParams();
+    p.printerColumnWidth = 40;
+    p.leftMargin = 2;
+    p.reservedWordEmbolding = EmboldMode::DblULn;
+    p.lexicalLevels = p.blockLevels = OnOff::On;
+    const HtmlRun plain = RunListing(dir, "SHOP.PAS", p, false, true);
+    const HtmlRun html = RunListing(dir, "SHOP.PAS", p, true, true);
+    ASSERT_NE(plain.listing.find('\r'), std::string::npos);
+    EXPECT_EQ(plain.listing, html.listing);
+    const std::set<std::string> ids = AnchorsOf(html.page);
+    for (const std::string& link : LinksOf(html.page)) EXPECT_TRUE(ids.count(link)) << "#" << link;
+    for (int n = 1; n <= 28; ++n) EXPECT_TRUE(ids.count("L" + std::to_string(n))) << n;
+    EXPECT_EQ(MisplacedIdentifierLinks(html.page), std::vector<std::string>{});
+}
+
 TEST_F(HtmlPageTest, FatalErrorStillGivesACompletePage) {
     dir.write("BAD.PAS", "program Bad;\nvar A: Integer;\nbegin\n  A := 1 \xA7 2\nend.\n");
     const HtmlRun r = RunListing(dir, "BAD.PAS", FullListingParams(), true);
