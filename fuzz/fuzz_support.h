@@ -83,24 +83,26 @@ struct FuzzConsole {
 
 namespace kaldo::fuzz {
 
-// Plays a script, then cycles through a fixed answer sequence for ever. The default cycle
-// (Return, Esc, "N") ends every editor (Return), window (Esc) and yes/no question (N) a
-// run may open; a cycle such as "FYN" gives each kind of question an answer it takes.
-// The poll sees the script only, never the cycle, so the stop prompt stays unasked.
+// Plays a script, then answers from a fixed set of keys for ever, in a fixed
+// pseudo-random order (a strict rotation can meet a loop in step and never leave it).
+// The default set (Return, Esc, "N") ends every editor (Return), window (Esc) and
+// yes/no question (N) a run may open; a set such as "FYN" gives each kind of question an
+// answer it takes. The poll sees the script only, so the stop prompt stays unasked.
 class CyclingKeys : public KeySource {
 public:
     explicit CyclingKeys(std::string keys, std::string cycle = "\r\x1bN")
         : script_(std::move(keys)), cycle_(std::move(cycle)) {}
     int ReadKey() override {
         if (next_ < script_.size()) return static_cast<unsigned char>(script_[next_++]);
-        return static_cast<unsigned char>(cycle_[turn_++ % cycle_.size()]);
+        turn_ = turn_ * 1103515245u + 12345u;
+        return static_cast<unsigned char>(cycle_[(turn_ >> 16) % cycle_.size()]);
     }
     bool KeyPressed() override { return next_ < script_.size(); }
 
 private:
     std::string script_, cycle_;
     std::size_t next_ = 0;
-    std::size_t turn_ = 0;
+    std::uint32_t turn_ = 1;
 };
 
 }  // namespace kaldo::fuzz

@@ -163,5 +163,49 @@ TEST(DamagedRecord, MainFormShowsPlaceholdersAndSurvivesWildTables) {
     EXPECT_GT(hc.con.BeepCount, before);  // moves to fields that do not exist are refused
 }
 
+// The side windows and header editors open on a damaged record: header line counts and
+// marks past their five lines and 75 columns, colours and margins out of range.
+TEST(DamagedRecord, SideWindowsOpenOnADamagedRecord) {
+    // Esc, Return and "N" in a fixed pseudo-random order: every window, editor and
+    // question ends on one of them, and no loop sees the same key for ever.
+    struct Leaving : KeySource {
+        std::uint32_t state = 1;
+        int ReadKey() override {
+            state = state * 1103515245u + 12345u;
+            return "\x1b\rN"[(state >> 16) % 3];
+        }
+        bool KeyPressed() override { return false; }
+    } leaving;
+    test::HeadlessConsole hc;
+    hc.con.keys = &leaving;
+    DriverState st(hc.con);
+    st.params = DefaultParamBlock();
+    ParamBlock& p = st.params;
+    p.sourceHeaderLineCount = 255;
+    p.xrefHeaderLineCount = 6;
+    p.sourceHeaderFileMark = {255, 255};
+    p.sourceHeaderPageMark = {74, 6};
+    p.sourceHeaderDateMark = {0, 200};
+    p.xrefHeaderTimeMark = {76, 5};
+    p.xrefHeaderPageMark = {1, 0};
+    for (HeaderLine& l : p.sourceHeaderLines) l.len = 255;
+    p.frameForeground = -1;
+    p.textBackground = 300;
+    p.mainForeground = 32767;
+    p.printerPort = static_cast<PrinterPort>(9);
+    p.topMargin = p.bottomMargin = p.leftMargin = 255;
+    p.linesPerPage = 0;
+    p.printerColumnWidth = -5;
+    p.cgaSnow = static_cast<CgaSnowMode>(4);
+    p.readXrefFile = static_cast<YesNoOpt>(7);
+    InitWindows(hc.con, st.params);
+    DrawMainScreen(st);
+    ShowAllFields(st);
+    for (int fkey : {Key::F3, Key::F4, Key::F5, Key::F6, Key::F8, Key::F1}) {
+        ApplyOutcome(st, HandleMainKey(st, Extended(fkey)));
+        EXPECT_EQ(hc.con.WindowDepth, 1) << "F" << fkey - Key::F1 + 1 << " closed its windows";
+    }
+}
+
 }  // namespace
 }  // namespace kaldo
