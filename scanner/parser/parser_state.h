@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "params/pstr.h"
 #include "scanner/parser/statement_parser.h"
@@ -27,6 +28,9 @@ struct ProcMapNode {
     std::uint16_t page;
     ProcMapNode* nextSibling;
     ProcMapNode* firstChild;
+    // Kept beside the map so a routine's body finds and moves its node without a walk.
+    ProcMapNode* prevSibling;
+    ProcMapNode* parentNode;
 };
 
 // Unit state: 0 a program, 1 a unit, 2 no heading (yet).
@@ -41,6 +45,8 @@ struct ParserState {
     // the unit XREF files and the identifier table read (the parser sets both).
     UnitState unitState = UnitState::NoHeading;
     ProcMapNode* ProcMap[MaxLexicalLevel + 2] = {};
+    // The map node of each routine entry (nil when an entry has more than one).
+    std::unordered_map<const IdentEntry*, ProcMapNode*> RoutineNodes;
 
     // --- declaration flags
     bool InInterface = false;

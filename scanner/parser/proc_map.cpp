@@ -27,12 +27,16 @@ ProcMapNode* LinkRoutineNode(Scan& scan, IdentEntry* entry) {
     n->entry = entry;
     StampNode(scan, n);
     ProcMapNode* parent = level >= 1 ? p.ProcMap[level - 1] : nullptr;
-    if (parent != nullptr && parent->firstChild != nullptr && p.ProcMap[level] != nullptr)
+    n->parentNode = parent;
+    if (parent != nullptr && parent->firstChild != nullptr && p.ProcMap[level] != nullptr) {
         p.ProcMap[level]->nextSibling = n;
-    else if (parent != nullptr)
+        n->prevSibling = p.ProcMap[level];
+    } else if (parent != nullptr) {
         parent->firstChild = n;
+    }
     p.ProcMap[level] = n;
     p.ProcMap[level + 1] = nullptr;
+    if (auto [at, added] = p.RoutineNodes.try_emplace(entry, n); !added) at->second = nullptr;
     return n;
 }
 
@@ -44,17 +48,22 @@ ProcMapNode* MoveBodyNode(Scan& scan, IdentEntry* entry) {
     ProcMapNode* parent = level >= 1 ? p.ProcMap[level - 1] : nullptr;
     if (parent == nullptr) return nullptr;
     // Nodes are matched by entry, not by name: methods of different objects share names
-    // (Init, Done), and each body must take its own node.
-    ProcMapNode* before = nullptr;
-    ProcMapNode* n = parent->firstChild;
-    while (n != nullptr && n->entry != entry) {
-        before = n;
-        n = n->nextSibling;
+    // (Init, Done), and each body must take its own node: the first of the parent's
+    // children with that entry. An entry with one node finds it at once.
+    ProcMapNode* n = nullptr;
+    if (auto at = p.RoutineNodes.find(entry); at != p.RoutineNodes.end() && at->second != nullptr &&
+                                             at->second->parentNode == parent) {
+        n = at->second;
+    } else {
+        n = parent->firstChild;
+        while (n != nullptr && n->entry != entry) n = n->nextSibling;
     }
     if (n == nullptr) return nullptr;
     if (n != last && last != nullptr) {
-        (before != nullptr ? before->nextSibling : parent->firstChild) = n->nextSibling;
+        (n->prevSibling != nullptr ? n->prevSibling->nextSibling : parent->firstChild) = n->nextSibling;
+        if (n->nextSibling != nullptr) n->nextSibling->prevSibling = n->prevSibling;
         n->nextSibling = last->nextSibling;  // nil: last is the newest node of the level
+        n->prevSibling = last;
         last->nextSibling = n;
         p.ProcMap[level] = n;
     }
