@@ -123,6 +123,19 @@ bool IsBoundOperator(const Scan& scan) {
     return InTokenSet(scan, operators) || (IsToken(scan, Tk::Ident) && InWordSet(scan, words));
 }
 
+// One operand of an upper bound: a parenthesised expression, an identifier (recorded) or
+// one constant token; anything else is error 15.
+void ParseBoundOperand(Scan& scan) {
+    if (IsToken(scan, Tk::LParen)) {
+        WalkParenthesised(scan);
+    } else if (IsPlainIdent(scan)) {
+        ReferenceIdent(scan);
+        Advance(scan);
+    } else if (!IsConstantStart(scan, 0)) {
+        SourceError(scan, 15);
+    }
+}
+
 // The rest of an upper bound written as a constant expression (Max - 1, N * 2, Ord(C) + 1):
 // valid declarations must not stop the scan, so the operands are walked and their
 // identifiers recorded like the bound's own. A number right after an operand is one whose
@@ -135,14 +148,7 @@ void ParseBoundTail(Scan& scan) {
             Advance(scan);
         } else if (IsBoundOperator(scan)) {
             Advance(scan);
-            if (IsToken(scan, Tk::LParen)) {
-                WalkParenthesised(scan);
-            } else if (IsPlainIdent(scan)) {
-                ReferenceIdent(scan);
-                Advance(scan);
-            } else if (!IsConstantStart(scan, 0)) {
-                SourceError(scan, 15);
-            }
+            ParseBoundOperand(scan);
         } else {
             return;
         }
@@ -166,14 +172,7 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     } else if (IsConstantStart(scan, lowerBoundStop)) {
         if (IsToken(scan, Tk::DotDot)) {
             Advance(scan);
-            if (IsToken(scan, Tk::LParen)) {
-                WalkParenthesised(scan);
-            } else if (IsPlainIdent(scan)) {
-                ReferenceIdent(scan);
-                Advance(scan);
-            } else if (!IsConstantStart(scan, 0)) {
-                SourceError(scan, 15);
-            }
+            ParseBoundOperand(scan);
             ParseBoundTail(scan);
             entity->dataType = DataType::Range;
         }
