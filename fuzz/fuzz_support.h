@@ -20,7 +20,10 @@
 
 namespace kaldo::fuzz {
 
-// The process's scratch directory (created on first use, owner-only, made current).
+void RemoveAllBut(std::initializer_list<std::string_view> keep);
+
+// The process's scratch directory (created on first use, owner-only, made current, and
+// removed with its files when the process exits normally; a crash leaves it for study).
 // PATH is emptied so that nothing a run does can start a program (the spooler).
 inline const std::string& ScratchDir() {
     static const std::string dir = [] {
@@ -31,6 +34,14 @@ inline const std::string& ScratchDir() {
         ::setenv("PATH", "/nonexistent", 1);
         return pattern;
     }();
+    static const bool cleanup = [] {
+        std::atexit([] {
+            RemoveAllBut({});
+            if (::chdir("/") == 0) ::rmdir(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
     return dir;
 }
 
