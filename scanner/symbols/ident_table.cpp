@@ -439,25 +439,29 @@ Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
     return p;
 }
 
-// Links x at a place found for it, keeping the slot and the segments.
-void LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
+// Links x at a place found for it, keeping the slot and the segments. Returns the segment
+// that holds x (nil in the symbol buckets).
+NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
         p.slot = NewSlot(scan, b, x);
-        if (!IsSymbolBucket(b)) p.slot->segments = NewSegment(scan, x, nullptr);
-        return;
+        if (IsSymbolBucket(b)) return nullptr;
+        return p.slot->segments = NewSegment(scan, x, nullptr);
     }
     if (p.before == p.slot->first) p.slot->first = x;
-    if (IsSymbolBucket(b)) return;
+    if (IsSymbolBucket(b)) return nullptr;
     if (p.segment != nullptr && p.segment->level == x->level) {
         p.segment->head = x;  // joins the segment at its front
-    } else if (p.lastBefore != nullptr && p.lastBefore->level == x->level) {
-        p.lastBefore->deadFrom = nullptr;  // joins at the end: nothing known about the tail
-    } else {
-        NameSegment* s = NewSegment(scan, x, p.segment);
-        (p.lastBefore != nullptr ? p.lastBefore->next : p.slot->segments) = s;
+        return p.segment;
     }
+    if (p.lastBefore != nullptr && p.lastBefore->level == x->level) {
+        p.lastBefore->deadFrom = nullptr;  // joins at the end: nothing known about the tail
+        return p.lastBefore;
+    }
+    NameSegment* seg = NewSegment(scan, x, p.segment);
+    (p.lastBefore != nullptr ? p.lastBefore->next : p.slot->segments) = seg;
+    return seg;
 }
 
 // A name's run: the first visible entry that is no member, passing what was already seen
@@ -548,21 +552,41 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         if (ba != bb) return ba < bb;
         return precedes(a, b);
     });
-    std::size_t bucket = BucketCount;
-    IdentEntry** link = nullptr;
+    bool symbols = false;
+    for (const IdentEntry* x : entries) symbols = symbols || IsSymbolBucket(bucketOf(x));
+    if (symbols) {
+        // Symbols order by name only elsewhere: the plain merge, then the index anew.
+        std::size_t bucket = BucketCount;
+        IdentEntry** link = nullptr;
+        for (IdentEntry* x : entries) {
+            const std::size_t b = bucketOf(x);
+            if (b != bucket) {
+                bucket = b;
+                link = &t.buckets[b];
+            }
+            while (*link != nullptr && precedes(*link, x)) link = &(*link)->next;
+            x->next = *link;
+            *link = x;
+            link = &x->next;
+        }
+        RebuildIndex(scan);
+        return;
+    }
+    // As a merge pass: each entry in front of the first that does not precede it, which
+    // for an equal of the entry merged just before is the place right after that one.
+    const IdentEntry* last = nullptr;
+    NameSegment* lastSegment = nullptr;
     for (IdentEntry* x : entries) {
         const std::size_t b = bucketOf(x);
-        if (b != bucket) {
-            bucket = b;
-            link = &t.buckets[b];
+        if (last != nullptr && bucketOf(last) == b && last->name.view() == x->name.view() && last->level == x->level) {
+            LinkBefore(t, b, x, last->next);
+            lastSegment->deadFrom = nullptr;
+        } else {
+            Place p = FindPlace(scan, b, x->name.view(), x->level);
+            lastSegment = LinkAt(scan, b, x, p);
         }
-        while (*link != nullptr && precedes(*link, x)) link = &(*link)->next;
-        x->next = *link;
-        *link = x;
-        link = &x->next;
+        last = x;
     }
-    // The merge walked every chain it touched: building the index again costs no more.
-    if (!entries.empty()) RebuildIndex(scan);
 }
 
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {

@@ -185,6 +185,68 @@ TEST_F(IdentIndexTest, AnXrefFilesEntriesAreMergedIntoTheChains) {
     CheckChains();
 }
 
+// Random XREF merges into a random table give the chains of the plain merge pass, and the
+// index finds what the chain walk finds afterwards.
+TEST_F(IdentIndexTest, RandomMergesMatchThePlainMerge) {
+    const std::vector<std::string> names = {"A", "AB", "B", "I", "X", "XY", "Z"};
+    std::vector<IdentEntry> storage(4000);
+    std::size_t used = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SetUp();
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 20; ++i) {  // declarations of the source
+                scan.parse.LexicalLevel = static_cast<std::int16_t>(1 + pick(3));
+                Key(names[pick(names.size())], Token::Ident);
+                IdentEntry* e = nullptr;
+                DeclareIdent(scan, e, true);
+                e->identClass = IdentClass::Var;
+                if (pick(3) == 0) e->active = false;
+            }
+            std::vector<IdentEntry*> batch;  // an XREF file's entries, equals included
+            for (int i = 0; i < 15 && used < storage.size(); ++i) {
+                IdentEntry* x = &storage[used++];
+                *x = IdentEntry{};
+                x->name = names[pick(names.size())];
+                x->level = static_cast<std::uint8_t>(pick(3));
+                x->active = pick(2) == 0;
+                x->identClass = IdentClass::Constnt;
+                batch.push_back(x);
+            }
+            std::vector<std::vector<IdentEntry*>> before(BucketCount);
+            for (std::size_t b = 0; b < BucketCount; ++b)
+                for (IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next) before[b].push_back(e);
+            LinkLoadedIdents(scan, batch);  // leaves the batch in its merge order
+            // The plain merge pass: per bucket a link that only moves forward.
+            std::vector<std::size_t> link(BucketCount, 0);
+            for (IdentEntry* x : batch) {
+                const std::size_t b = BucketOf(x->name[0]);
+                auto& chain = before[b];
+                std::size_t& at = link[b];
+                while (at < chain.size() && (chain[at]->name.view() < x->name.view() ||
+                                             (chain[at]->name.view() == x->name.view() && chain[at]->level > x->level)))
+                    ++at;
+                chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(at), x);
+                ++at;
+            }
+            for (std::size_t b = 0; b < BucketCount; ++b) {
+                std::vector<IdentEntry*> now;
+                for (IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next) now.push_back(e);
+                ASSERT_EQ(now, before[b]) << "seed " << seed << " round " << round << " bucket " << b;
+            }
+            CheckChains();
+            if (HasFatalFailure()) return;
+            for (const std::string& name : names) {
+                Key(name, Token::Ident);
+                const std::size_t bucket = BucketOf(name[0]);
+                ASSERT_EQ(FindIdent(scan, false), WalkFind(scan.ids.buckets[bucket], bucket, name))
+                    << "seed " << seed << " " << name;
+            }
+        }
+    }
+}
+
 // LinkLoadedIdent places an entry by its own level, in front of its equals at that level.
 TEST_F(IdentIndexTest, LoadedEntriesGoInFrontOfTheirEqualsAtTheirLevel) {
     scan.parse.LexicalLevel = 2;
