@@ -152,6 +152,8 @@ struct NameSegment {
 
 namespace {
 
+constexpr std::size_t InitialNameCells = 1024;  // a power of 2
+
 std::size_t NameHash(std::size_t bucket, std::string_view name) {
     std::uint64_t h = 1469598103934665603ull ^ bucket;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -186,7 +188,7 @@ NameSlot* FindSlot(IdentTable& t, std::size_t bucket, std::string_view name) {
 }
 
 void GrowNames(IdentTable& t) {
-    std::vector<NameSlot*> old(t.names.size() < 64 ? 128 : t.names.size() * 2, nullptr);
+    std::vector<NameSlot*> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, nullptr);
     old.swap(t.names);
     t.nameTags.assign(t.names.size(), 0);
     for (NameSlot* n : old)
@@ -341,8 +343,8 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, std::string_view name)
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
     if (t.names.empty()) {
-        t.names.assign(128, nullptr);
-        t.nameTags.assign(128, 0);
+        t.names.assign(InitialNameCells, nullptr);
+        t.nameTags.assign(InitialNameCells, 0);
     }
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
@@ -488,8 +490,9 @@ void ClearIdentTable(Scan& scan) {
     t.SelfEntry = nullptr;
     t.lastDeclared = nullptr;
     // The slots may lie in memory the scan has given back: they are dropped, not reused.
-    t.names.assign(128, nullptr);
-    t.nameTags.assign(128, 0);
+    // Room for the predefined identifiers and the SYSTEM unit's without growing.
+    t.names.assign(InitialNameCells, nullptr);
+    t.nameTags.assign(InitialNameCells, 0);
     t.nameCount = 0;
     for (auto& root : t.nameTree) root = nullptr;
     t.freeSlots = nullptr;
