@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "console/dos_program.h"
@@ -209,7 +210,19 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), count);
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;  // no more threads: the ones running take every file
+        }
+    }
+    if (pool.empty()) {
+        int status = BatchAllListed;
+        for (const std::string& file : options.files)
+            if (!ListOneFile(options, record, file, out, err)) status = BatchFileFailed;
+        return status;
+    }
 
     int status = BatchAllListed;
     for (std::size_t i = 0; i < count; ++i) {
