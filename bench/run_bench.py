@@ -34,19 +34,27 @@ FULL = ["-q", "-o", "-", "-s", "crossReference=Comprehensive", "-s", "sourceList
         "-s", "procTableList=On", "-s", "codeAnalysis=On"]
 
 
+def full_listing(args):
+    # The standard units' XREF files are looked for along dosPath: it names the folder that
+    # holds them, so that the search does not depend on this machine's PATH.
+    return FULL + ["-s", "dosPath=" + os.path.join(args.build, "bin")]
+
+
 def run_once(argv, cwd, stdout_path):
-    """Wall time (s) and peak resident memory (KiB) of one run."""
+    """Wall time (s) and peak resident memory (KiB) of one run. The memory comes from GNU
+    time, whose own small image is what the measured program replaces (a child forked from
+    this script would carry the script's peak into its own)."""
+    rss_path = stdout_path + ".rss"
     with open(stdout_path, "wb") as out:
         start = time.perf_counter()
-        p = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(p.pid, 0)
+        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path] + argv, cwd=cwd, stdout=out,
+                           stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
-        err = p.stderr.read().decode(errors="replace")
-        p.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit("failed (%d): %s\n%s" % (code, " ".join(argv[:6]), err[-2000:]))
-    return elapsed, usage.ru_maxrss
+    if p.returncode != 0:
+        sys.exit("failed (%d): %s\n%s" % (p.returncode, " ".join(argv[:6]), p.stderr.decode(errors="replace")[-2000:]))
+    with open(rss_path) as f:
+        rss = int(f.read().split()[-1])
+    return elapsed, rss
 
 
 def measure(argv, cwd, runs, out_path):
@@ -66,10 +74,13 @@ def generate(args, shape, out, size):
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
-    flag = ["--lines", str(size)] if shape == "big" else ["--files", str(size)]
+    flag = ["--lines", str(size)] if shape == "big" else ["--files", str(size), "--dirs", str(args.dirs)]
     subprocess.run([sys.executable, os.path.join(HERE, "pasgen.py"), shape, "--seed", str(args.seed),
                     "--out", out] + flag, check=True)
-    names = sorted(os.listdir(out))
+    names = []
+    for root, _, files in os.walk(out):
+        names += [os.path.relpath(os.path.join(root, f), out) for f in files]
+    names.sort()
     sources = [n for n in names if n.endswith(".PAS")]
     every = [n for n in names if n.endswith(".PAS") or n.endswith(".INC")]
     lines = 0
@@ -81,6 +92,7 @@ def generate(args, shape, out, size):
 
 def commands(args, sources, every, jobs):
     kl = os.path.join(args.build, "bin", "kaldolist")
+    FULL = full_listing(args)
     ctags = [args.ctags, "-x", "--languages=Pascal", "--map-Pascal=+.PAS", "--map-Pascal=+.INC", "-f", "-"]
     out = {
         "kaldolist detail 3": [kl, "-j", "1"] + FULL + ["-s", "detailLevel=3"] + sources,
@@ -111,7 +123,8 @@ def report(title, cwd, lines, nbytes, cmds, args):
 
 def table_figures(args, cwd, source):
     tool = os.path.join(args.build, "bin", "table_figures")
-    p = subprocess.run([tool, "-s", "crossReference=Comprehensive", "-s", "detailLevel=3", source], cwd=cwd,
+    p = subprocess.run([tool, "-s", "crossReference=Comprehensive", "-s", "detailLevel=3",
+                        "-s", "dosPath=" + os.path.join(args.build, "bin"), source], cwd=cwd,
                        capture_output=True, text=True, check=True)
     f = dict(kv.split("=") for kv in p.stdout.split())
     f = {k: int(v) for k, v in f.items()}
@@ -130,6 +143,7 @@ def table_figures(args, cwd, source):
 def same_listing(args, cwd, sources, jobs):
     """The -j N listing is byte for byte the -j 1 listing (the clock's texts aside)."""
     kl = os.path.join(args.build, "bin", "kaldolist")
+    FULL = full_listing(args)
     outs = []
     for j in (1, jobs):
         p = subprocess.run([kl, "-j", str(j)] + FULL + ["-s", "detailLevel=3"] + sources, cwd=cwd,
@@ -145,11 +159,13 @@ def main():
     ap.add_argument("--build", required=True, help="a Release build directory (bin/kaldolist, bin/table_figures)")
     ap.add_argument("--work", default="/tmp/kaldo-bench")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", choices=["big", "many", "scaling"], help="run one part only")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--big-lines", type=int, default=500000)
     ap.add_argument("--files", type=int, default=2000)
-    ap.add_argument("--scale-lines", type=int, default=100000, help="the large file at 1x of the scaling series")
-    ap.add_argument("--scale-files", type=int, default=250, help="the small files at 1x of the scaling series")
+    ap.add_argument("--dirs", type=int, default=20, help="folders the small files are spread over (0: one folder)")
+    ap.add_argument("--scale-lines", type=int, default=50000, help="the large file at 1x of the scaling series")
+    ap.add_argument("--scale-files", type=int, default=125, help="the small files at 1x of the scaling series")
     ap.add_argument("--scales", default="1,2,4,8,16")
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--ctags", default="ctags")
@@ -172,18 +188,20 @@ def main():
     print("- runs per command: %d (median time, largest peak RSS)" % args.runs)
     print("- command: %s" % " ".join(sys.argv))
 
-    big = os.path.join(args.work, "big")
-    sources, every, lines = generate(args, "big", big, args.big_lines)
-    report("One large file", big, lines, input_bytes(big, every), commands(args, sources, every, 1), args)
-    table_figures(args, big, "BIG.PAS")
+    if args.only in (None, "big"):
+        big = os.path.join(args.work, "big")
+        sources, every, lines = generate(args, "big", big, args.big_lines)
+        report("One large file", big, lines, input_bytes(big, every), commands(args, sources, every, 1), args)
+        table_figures(args, big, "BIG.PAS")
 
-    many = os.path.join(args.work, "many")
-    sources, every, lines = generate(args, "many", many, args.files)
-    report("Many small files in one invocation", many, lines, input_bytes(many, every),
-           commands(args, sources, every, args.jobs), args)
-    print("\n-j %d listing identical to -j 1: %s" % (args.jobs, same_listing(args, many, sources, args.jobs)))
+    if args.only in (None, "many"):
+        many = os.path.join(args.work, "many")
+        sources, every, lines = generate(args, "many", many, args.files)
+        report("Many small files in one invocation (%d folders)" % args.dirs, many, lines, input_bytes(many, every),
+               commands(args, sources, every, args.jobs), args)
+        print("\n-j %d listing identical to -j 1: %s" % (args.jobs, same_listing(args, many, sources, args.jobs)))
 
-    if args.skip_scaling:
+    if args.skip_scaling or args.only in ("big", "many"):
         return
     for shape, base in (("big", args.scale_lines), ("many", args.scale_files)):
         print("\n### Scaling, %s (1x = %d %s)\n" % ("one file" if shape == "big" else "many files", base,
