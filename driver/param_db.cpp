@@ -11,6 +11,7 @@
 
 #include "console/dos_spooler.h"
 #include "driver/driver_state.h"
+#include "params/param_db.h"
 
 namespace kaldo {
 
@@ -47,20 +48,6 @@ bool WriteAll(int fd, const std::uint8_t* from, std::size_t n, off_t at) {
         done += static_cast<std::size_t>(w);
     }
     return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void SyncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 int OpenForRecords(const std::string& path, bool& writable) {

@@ -59,6 +59,18 @@ bool SameKey(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Moves from onto to, failing with EEXIST when to exists.
+int RenameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // The file system cannot rename without replacing: a hard link is just as exclusive.
+    if (::link(from, to) != 0) return errno;
+    ::unlink(from);
+    return 0;
+}
+
+}  // namespace
+
 std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -73,18 +85,6 @@ void SyncDirectory(const std::string& dir) {
     ::fsync(fd);
     ::close(fd);
 }
-
-// Moves from onto to, failing with EEXIST when to exists.
-int RenameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // The file system cannot rename without replacing: a hard link is just as exclusive.
-    if (::link(from, to) != 0) return errno;
-    ::unlink(from);
-    return 0;
-}
-
-}  // namespace
 
 DbReadResult ReadDatabase(const std::string& path) {
     DbReadResult result{false, {}, {}};
