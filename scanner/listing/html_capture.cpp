@@ -1,6 +1,8 @@
 #include "scanner/listing/html_capture.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
@@ -41,6 +43,38 @@ std::uint32_t CountRoutines(const ProcMapNode* node) {
 
 }  // namespace
 
+std::size_t HtmlEntryIndex::Home(const IdentEntry* entry) const {
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+}
+
+void HtmlEntryIndex::Insert(const IdentEntry* entry, std::uint32_t index) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.entry != nullptr) Insert(s.entry, s.index);
+    }
+    std::size_t i = Home(entry);
+    for (; slots_[i].entry != nullptr && slots_[i].entry != entry; i = (i + 1) & (slots_.size() - 1)) {
+    }
+    if (slots_[i].entry == nullptr) {
+        slots_[i] = {entry, index};
+        ++count_;
+    }
+}
+
+std::int32_t HtmlEntryIndex::Find(const IdentEntry* entry) const {
+    if (slots_.empty()) return -1;
+    for (std::size_t i = Home(entry); slots_[i].entry != nullptr; i = (i + 1) & (slots_.size() - 1))
+        if (slots_[i].entry == entry) return static_cast<std::int32_t>(slots_[i].index);
+    return -1;
+}
+
 void HtmlWord(Scan& scan) {
     HtmlCapture& h = *scan.hooks.html;
     const std::size_t at = scan.listing.ListingLine.size();
@@ -49,8 +83,34 @@ void HtmlWord(Scan& scan) {
     h.words.push_back({Narrow(at), Narrow(length), scan.tok.CurrentPosition, scan.tok.IdentKey});
 }
 
+namespace {
+
+// Room for what a listing of a source of this size gathers, so the arrays are not copied
+// as they grow. Only what is filled is touched, so room for more costs address space
+// alone; each array's room is bounded.
+void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
+    constexpr std::uintmax_t Most = std::uintmax_t{1} << 28;
+    auto room = [&](std::uintmax_t perByteTimes8, std::size_t itemSize) {
+        return static_cast<std::size_t>(std::min(sourceBytes * perByteTimes8 / 8, Most / itemSize));
+    };
+    // A listing line holds about 40 characters of a source line and half as many again
+    // of cross-reference and page furniture.
+    h.text.reserve(room(40, 1));
+    h.lines.reserve(room(1, sizeof(HtmlLine)));
+    h.words.reserve(room(1, sizeof(HtmlWordSpan)));
+    h.sourceAnchors.reserve(room(1, sizeof(HtmlSourceAnchor)) / 2);
+    h.lineRefs.reserve(room(1, sizeof(HtmlLineRefSpan)));
+}
+
+}  // namespace
+
 void HtmlSourceLine(Scan& scan, std::size_t prefixLength) {
     HtmlCapture& h = *scan.hooks.html;
+    if (h.sourceAnchors.empty() && h.sourceAnchors.capacity() == 0) {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(scan.run.inputPath, ec);
+        if (!ec) ReserveFor(h, bytes);
+    }
     for (std::size_t i = h.lineWordsFrom; i < h.words.size(); ++i)
         h.words[i].column = Narrow(h.words[i].column + prefixLength);
     HtmlSourceAnchor a;
@@ -103,7 +163,7 @@ namespace {
 // A line of `kind` with the text given, its identifiers and references starting where
 // the pending ones start.
 HtmlLine& AddLine(HtmlCapture& h, HtmlLineKind kind, std::string_view text) {
-    if (h.lines.empty()) {
+    if (h.lines.capacity() == 0) {
         h.lines.reserve(4096);
         h.text.reserve(1 << 18);
     }
@@ -167,10 +227,10 @@ void HtmlPageBreak(Scan& scan) { AddLine(*scan.hooks.html, HtmlLineKind::PageBre
 
 void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
     HtmlCapture& h = *scan.hooks.html;
-    auto found = h.entryOf.find(&entry);
+    const std::int32_t found = h.entryOf.Find(&entry);
     std::uint32_t index;
-    if (found != h.entryOf.end()) {
-        index = found->second;
+    if (found >= 0) {
+        index = static_cast<std::uint32_t>(found);
         h.entries[index].listed = true;
         h.entries[index].declLine = entry.declLine;
     } else {
@@ -195,8 +255,7 @@ void HtmlMapLine(Scan& scan, const IdentEntry& routine, int depth, std::size_t c
     x.mapColumn = Narrow(column);
     x.mapLength = Narrow(routine.name.size());
     x.mapTarget = routine.declLine;
-    auto found = h.entryOf.find(&routine);
-    x.mapEntry = found != h.entryOf.end() ? static_cast<std::int32_t>(found->second) : -1;
+    x.mapEntry = h.entryOf.Find(&routine);
     h.extraPending = true;
 }
 
@@ -230,10 +289,10 @@ void HtmlCollectTable(Scan& scan) {
     h.tableCollected = true;
     // Entries of earlier sections may have been given back and their memory reused:
     // only what is in the table now is looked up by its address.
-    h.entryOf.clear();
+    h.entryOf.Clear();
     for (const IdentEntry* bucket : scan.ids.buckets)
         for (const IdentEntry* e = bucket; e != nullptr; e = e->next)
-            if (e->declLine.line != 0) h.entryOf.emplace(e, AddEntry(scan, h, *e, false));
+            if (e->declLine.line != 0) h.entryOf.Insert(e, AddEntry(scan, h, *e, false));
     const ProcMapNode* root = scan.parse.ProcMap[1];
     h.routineCount = root != nullptr && root->entry != nullptr ? CountRoutines(root->firstChild) : 0;
     h.fileNames.clear();

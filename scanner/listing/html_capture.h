@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "params/pstr.h"
@@ -91,6 +90,29 @@ struct HtmlLine {
     std::int32_t extra = -1;                    // in HtmlCapture::extras
 };
 
+// Identifier entries by address, to the number of their HtmlEntry: an open-addressing
+// table (no node per entry).
+class HtmlEntryIndex {
+public:
+    void Clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+    void Insert(const IdentEntry* entry, std::uint32_t index);
+    // The number given to the entry, or -1.
+    std::int32_t Find(const IdentEntry* entry) const;
+    std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        const IdentEntry* entry = nullptr;
+        std::uint32_t index = 0;
+    };
+    std::size_t Home(const IdentEntry* entry) const;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // Everything gathered for one listing.
 struct HtmlCapture {
     std::string text;  // the text of every line, one after the other
@@ -127,7 +149,7 @@ struct HtmlCapture {
     std::uint8_t lastDepth = 0;      // include depth after the last flushed line
     std::int16_t fileStarting = -1;  // an include file was just opened: its number
     bool tableCollected = false;
-    std::unordered_map<const IdentEntry*, std::uint32_t> entryOf;  // live entries collected
+    HtmlEntryIndex entryOf;          // live entries collected
 };
 
 // The identifiers and the line references of line i, as [from, to) ranges.

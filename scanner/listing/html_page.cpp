@@ -5,7 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -59,17 +68,24 @@ table.files td.n{text-align:right}
 constexpr std::string_view Policy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
 
+// A literal appended with its length known when compiling.
+template <std::size_t N>
+void Put(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
+}
+
 std::uint32_t PositionKey(SourcePosition p) { return (std::uint32_t{p.line} << 16) | p.subLine; }
 
 
 void AppendNumber(std::string& out, unsigned long n) {
     char digits[24];
-    std::size_t k = 0;
+    char* end = digits + sizeof digits;
+    char* p = end;
     do {
-        digits[k++] = static_cast<char>('0' + n % 10);
+        *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    while (k > 0) out.push_back(digits[--k]);
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // Characters of a key that are not letters, digits or "_" become "-" and two hex digits,
@@ -90,18 +106,65 @@ void AppendIdPart(std::string& out, std::string_view text) {
 
 // A source line's anchor: "L", the main-file line, and ".n" for each include level.
 void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
-    out.push_back('L');
-    AppendNumber(out, a.mainLine);
-    for (int d = 0; d < a.depth; ++d) {
-        out.push_back('.');
-        AppendNumber(out, a.includeLine[d]);
+    char text[1 + 6 * (MaxIncludeDepth + 1)];
+    char* p = text;
+    auto number = [&p](unsigned n) {
+        char digits[6];
+        int k = 0;
+        do {
+            digits[k++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        while (k > 0) *p++ = digits[--k];
+    };
+    *p++ = 'L';
+    number(a.mainLine);
+    for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
+        *p++ = '.';
+        number(a.includeLine[d]);
     }
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
+// Work run on a thread of its own beside the caller's: joined at the latest when it goes
+// out of scope; Join hands on what it threw. Without a thread to be had, the work is
+// done at once.
+class Beside {
+public:
+    template <class F>
+    explicit Beside(F work) {
+        try {
+            thread_ = std::thread([this, work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work();
+        }
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    ~Beside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
 // The identifiers of the listed source lines, found by place and key: an open-addressing
-// table of word numbers (one probe sequence per lookup, no node per word). With
-// `lineOnly` a place is its line number alone (the sub-line of a routine heading is
-// reset after its name was read, so a heading's name is found by its line).
+// table of word numbers (one probe sequence per lookup, no node per word). Each slot
+// keeps a check value, so a probe reads a word only when place and key likely match.
+// With `lineOnly` a place is its line number alone (the sub-line of a routine heading
+// is reset after its name was read, so a heading's name is found by its line).
 class WordTable {
 public:
     WordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine, bool lineOnly)
@@ -110,30 +173,68 @@ public:
         for (std::int32_t l : wordLine) listed += l >= 0;
         std::size_t size = 16;
         while (size < 2 * listed) size *= 2;
-        slots_.assign(size, 0);
+        slots_.assign(size, Slot{});
         mask_ = size - 1;
+        // The table is far larger than the caches: each slot is fetched some words ahead.
+        constexpr std::size_t Ahead = 16;
+        std::uint64_t hashes[Ahead];
+        auto hashOf = [&](std::size_t w) {
+            const std::uint64_t h = Hash(words[w].at, words[w].key.view());
+            __builtin_prefetch(&slots_[h & mask_], 1);
+            return h;
+        };
+        for (std::size_t w = 0; w < std::min(Ahead, words.size()); ++w) hashes[w] = hashOf(w);
         for (std::size_t w = 0; w < words.size(); ++w) {
+            const std::uint64_t h = hashes[w % Ahead];
+            if (w + Ahead < words.size()) hashes[w % Ahead] = hashOf(w + Ahead);
             if (wordLine[w] < 0) continue;
-            std::size_t i = Hash(words[w].at, words[w].key.view()) & mask_;
-            for (; slots_[i] != 0; i = (i + 1) & mask_)
-                if (Same(slots_[i] - 1, words[w].at, words[w].key.view())) break;  // the first one stays
-            if (slots_[i] == 0) slots_[i] = static_cast<std::uint32_t>(w + 1);
+            const auto check = static_cast<std::uint32_t>(h >> 32);
+            std::size_t i = h & mask_;
+            for (; slots_[i].word != 0; i = (i + 1) & mask_)
+                if (slots_[i].check == check && Same(slots_[i].word - 1, words[w].at, words[w].key.view()))
+                    break;  // the first one stays
+            if (slots_[i].word == 0) slots_[i] = {static_cast<std::uint32_t>(w + 1), check};
         }
     }
 
+    // Where a lookup of this place and key starts; fetching its slot early hides the
+    // memory's latency.
+    std::uint64_t Prepare(SourcePosition at, std::string_view key) const {
+        const std::uint64_t h = Hash(at, key);
+        __builtin_prefetch(&slots_[h & mask_]);
+        return h;
+    }
+
+    // Fetches the word of the lookup's first slot, once that slot is at hand.
+    void PrepareWord(std::uint64_t h) const {
+        if (const std::uint32_t w = slots_[h & mask_].word; w != 0) __builtin_prefetch(&words_[w - 1]);
+    }
+
     // The first listed word with this key at this place, or -1.
-    std::int32_t Find(SourcePosition at, std::string_view key) const {
-        for (std::size_t i = Hash(at, key) & mask_; slots_[i] != 0; i = (i + 1) & mask_)
-            if (Same(slots_[i] - 1, at, key)) return static_cast<std::int32_t>(slots_[i] - 1);
+    std::int32_t Find(SourcePosition at, std::string_view key) const { return Find(Prepare(at, key), at, key); }
+    std::int32_t Find(std::uint64_t h, SourcePosition at, std::string_view key) const {
+        const auto check = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_; slots_[i].word != 0; i = (i + 1) & mask_)
+            if (slots_[i].check == check && Same(slots_[i].word - 1, at, key))
+                return static_cast<std::int32_t>(slots_[i].word - 1);
         return -1;
     }
 
 private:
-    std::size_t Hash(SourcePosition at, std::string_view key) const {
+    struct Slot {
+        std::uint32_t word = 0;  // word number + 1, 0 empty
+        std::uint32_t check = 0;
+    };
+
+    std::uint64_t Hash(SourcePosition at, std::string_view key) const {
         if (lineOnly_) at.subLine = 0;
-        std::uint64_t h = PositionKey(at) * 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = 0xcbf29ce484222325ull ^ PositionKey(at);
         for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        // Every bit of the input reaches the low bits the table uses.
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
     }
     bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
         const bool place = lineOnly_ ? words_[w].at.line == at.line : words_[w].at == at;
@@ -142,8 +243,48 @@ private:
 
     const std::vector<HtmlWordSpan>& words_;
     bool lineOnly_;
-    std::vector<std::uint32_t> slots_;  // word number + 1, 0 empty
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+};
+
+// Lookups in a WordTable made some at a time: each one's slot is fetched while the
+// ones before it are answered.
+class WordLookups {
+public:
+    explicit WordLookups(const WordTable& table) : table_(table) {}
+    ~WordLookups() { Finish(); }
+
+    // Sets *result to the word found (or -1), at the latest by Finish.
+    void Add(std::int32_t* result, SourcePosition at, std::string_view key) {
+        if (count_ == Ahead) Answer();
+        Query& q = ring_[(first_ + count_) % Ahead];
+        q = {result, at, key, table_.Prepare(at, key)};
+        ++count_;
+        // Halfway along, the slot has arrived: its word is fetched next.
+        if (count_ > Ahead / 2) table_.PrepareWord(ring_[(first_ + count_ - 1 - Ahead / 2) % Ahead].hash);
+    }
+    void Finish() {
+        while (count_ > 0) Answer();
+    }
+
+private:
+    static constexpr std::size_t Ahead = 16;
+    struct Query {
+        std::int32_t* result;
+        SourcePosition at;
+        std::string_view key;
+        std::uint64_t hash;
+    };
+    void Answer() {
+        const Query& q = ring_[first_];
+        *q.result = table_.Find(q.hash, q.at, q.key);
+        first_ = (first_ + 1) % Ahead;
+        --count_;
+    }
+
+    const WordTable& table_;
+    Query ring_[Ahead];
+    std::size_t first_ = 0, count_ = 0;
 };
 
 // A link target: a source line or a cross-reference entry.
@@ -156,7 +297,14 @@ struct Href {
 // Everything a page links: anchors of lines and entries, and who each identifier is.
 class Links {
 public:
-    explicit Links(const HtmlCapture& h) : h_(h) {
+    // With `threads` above 1 the work is shared among threads.
+    Links(const HtmlCapture& h, unsigned threads) : h_(h) {
+        // The anchors' names are made beside the search for the words.
+        std::optional<Beside> names;
+        if (threads > 1)
+            names.emplace([this] { MakeNames(); });
+        else
+            MakeNames();
         for (std::size_t i = 0; i < h.sourceAnchors.size(); ++i) {
             const HtmlSourceAnchor& a = h.sourceAnchors[i];
             if (a.depth == 0) {
@@ -174,34 +322,32 @@ public:
         }
         const WordTable table(h.words, wordLine_, false);
 
-        // Entry anchors, unique even for equal names declared on one line.
-        entryNames_.resize(h.entries.size());
-        std::unordered_map<std::string, int> used;
-        for (std::size_t i = 0; i < h.entries.size(); ++i) {
-            const HtmlEntry& e = h.entries[i];
-            if (!e.listed) continue;
-            std::string id = "X-";
-            AppendIdPart(id, e.key.view());
-            id.push_back('-');
-            AppendNumber(id, e.declLine.line);
-            if (e.declLine.subLine != 0) {
-                id.push_back('.');
-                AppendNumber(id, e.declLine.subLine);
-            }
-            int& n = used[id];
-            if (++n > 1) {
-                id.push_back('~');
-                AppendNumber(id, static_cast<unsigned long>(n));
-            }
-            entryNames_[i] = std::move(id);
-        }
-
         // Who each identifier is: the entry it declares or refers to, entries of the
         // cross-reference first; and the word behind each declaration and reference.
         wordEntry_.assign(h.words.size(), -1);
         wordDeclares_.assign(h.words.size(), 0);
         declWord_.assign(h.entries.size(), -1);
         refWord_.assign(h.entryRefs.size(), -1);
+        FindWords(table, threads);
+        bool missed = false;
+        for (std::uint32_t i = 0; i < h.entries.size() && !missed; ++i) {
+            const HtmlEntry& e = h.entries[i];
+            missed |= declWord_[i] < 0 && e.declLine.line != 0 && !e.remote;
+            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) missed |= refWord_[r] < 0;
+        }
+        // What the exact place did not find, the line alone may.
+        if (missed) {
+            const WordTable byLine(h.words, wordLine_, true);
+            WordLookups find(byLine);
+            for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+                const HtmlEntry& e = h.entries[i];
+                if (declWord_[i] < 0 && e.declLine.line != 0 && !e.remote)
+                    find.Add(&declWord_[i], e.declLine, e.key.view());
+                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
+                    if (refWord_[r] < 0) find.Add(&refWord_[r], h.entryRefs[r], e.key.view());
+            }
+        }
+        if (names) names->Join();
         auto claim = [&](std::int32_t w, std::uint32_t entry, bool declares) {
             if (w < 0) return;
             const auto k = static_cast<std::size_t>(w);
@@ -212,42 +358,34 @@ public:
             owner = static_cast<std::int32_t>(entry);
             if (declares) wordDeclares_[k] = 1;
         };
-        bool missed = false;
-        for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
-            const HtmlEntry& e = h.entries[i];
-            declWord_[i] = table.Find(e.declLine, e.key.view());
-            missed |= declWord_[i] < 0 && e.declLine.line != 0 && !e.remote;
-            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
-                refWord_[r] = table.Find(h.entryRefs[r], e.key.view());
-                missed |= refWord_[r] < 0;
-            }
-        }
-        // What the exact place did not find, the line alone may.
-        if (missed) {
-            const WordTable byLine(h.words, wordLine_, true);
-            for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
-                const HtmlEntry& e = h.entries[i];
-                if (declWord_[i] < 0 && e.declLine.line != 0 && !e.remote)
-                    declWord_[i] = byLine.Find(e.declLine, e.key.view());
-                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-                    if (refWord_[r] < 0) refWord_[r] = byLine.Find(h.entryRefs[r], e.key.view());
-            }
-        }
         for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
             const HtmlEntry& e = h.entries[i];
             claim(declWord_[i], i, true);
             for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
                 if (refWord_[r] != declWord_[i]) claim(refWord_[r], i, false);
         }
+        entryHref_.resize(h.entries.size());
+        useHref_.resize(h.entries.size());
+        for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+            const Href entry = h.entries[i].listed ? Href{Href::Entry, i} : Href{};
+            entryHref_[i] = entry;
+            const Href line = DeclarationOf(i);
+            useHref_[i] = line ? line : entry;
+        }
     }
 
     void AppendName(std::string& out, Href href) const {
         if (href.kind == Href::Line)
-            AppendLineAnchor(out, h_.sourceAnchors[href.index]);
+            out.append(LineName(href.index));
         else
-            out.append(entryNames_[href.index]);
+            out.append(EntryName(href.index));
     }
-    const std::string& EntryName(std::size_t entry) const { return entryNames_[entry]; }
+    std::string_view LineName(std::size_t anchor) const {
+        return std::string_view(lineNames_).substr(lineFrom_[anchor], lineFrom_[anchor + 1] - lineFrom_[anchor]);
+    }
+    std::string_view EntryName(std::size_t entry) const {
+        return std::string_view(names_).substr(nameFrom_[entry], nameFrom_[entry + 1] - nameFrom_[entry]);
+    }
     bool Declares(std::uint32_t word) const { return wordDeclares_[word] != 0; }
 
     // The listed main-file line of a number.
@@ -290,19 +428,98 @@ public:
         const std::int32_t owner = wordEntry_[word];
         if (owner < 0) return {};
         const auto entry = static_cast<std::uint32_t>(owner);
-        const bool listed = h_.entries[entry].listed;
-        if (wordDeclares_[word]) return listed ? Href{Href::Entry, entry} : Href{};
-        if (Href line = DeclarationOf(entry)) return line;
-        return listed ? Href{Href::Entry, entry} : Href{};
+        return wordDeclares_[word] ? entryHref_[entry] : useHref_[entry];
     }
 
 private:
+    // The anchors of every source line and of every cross-reference entry.
+    void MakeNames() {
+        const HtmlCapture& h = h_;
+        // Every line's anchor is made once: links to a line copy it from here.
+        lineFrom_.resize(h.sourceAnchors.size() + 1);
+        lineNames_.reserve(h.sourceAnchors.size() * 8);
+        for (std::size_t i = 0; i < h.sourceAnchors.size(); ++i) {
+            lineFrom_[i] = static_cast<std::uint32_t>(lineNames_.size());
+            AppendLineAnchor(lineNames_, h.sourceAnchors[i]);
+        }
+        lineFrom_.back() = static_cast<std::uint32_t>(lineNames_.size());
+        // Entry anchors, unique even for equal names declared on one line: the second
+        // and later entries (in entry order) of one name and line are numbered.
+        std::vector<std::uint32_t> order;
+        order.reserve(h.entries.size());
+        for (std::uint32_t i = 0; i < h.entries.size(); ++i)
+            if (h.entries[i].listed) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            const HtmlEntry& a = h.entries[x];
+            const HtmlEntry& b = h.entries[y];
+            if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
+            if (PositionKey(a.declLine) != PositionKey(b.declLine)) return PositionKey(a.declLine) < PositionKey(b.declLine);
+            return x < y;
+        });
+        std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const HtmlEntry& a = h.entries[order[k - 1]];
+            const HtmlEntry& b = h.entries[order[k]];
+            if (a.key.view() == b.key.view() && a.declLine == b.declLine) sameBefore[order[k]] = sameBefore[order[k - 1]] + 1;
+        }
+        nameFrom_.assign(h.entries.size() + 1, 0);
+        names_.reserve(order.size() * 16);
+        for (std::size_t i = 0; i < h.entries.size(); ++i) {
+            nameFrom_[i] = static_cast<std::uint32_t>(names_.size());
+            const HtmlEntry& e = h.entries[i];
+            if (!e.listed) continue;
+            names_.append("X-");
+            AppendIdPart(names_, e.key.view());
+            names_.push_back('-');
+            AppendNumber(names_, e.declLine.line);
+            if (e.declLine.subLine != 0) {
+                names_.push_back('.');
+                AppendNumber(names_, e.declLine.subLine);
+            }
+            if (sameBefore[i] > 0) {
+                names_.push_back('~');
+                AppendNumber(names_, sameBefore[i] + 1ul);
+            }
+        }
+        nameFrom_.back() = static_cast<std::uint32_t>(names_.size());
+
+    }
+
+    // The word behind each declaration and reference, looked up by place and key; the
+    // entries are shared out among the threads (each writes its own results).
+    void FindWords(const WordTable& table, unsigned threads) {
+        const HtmlCapture& h = h_;
+        auto range = [&](std::size_t from, std::size_t to) {
+            WordLookups find(table);
+            for (std::size_t i = from; i < to; ++i) {
+                const HtmlEntry& e = h.entries[i];
+                find.Add(&declWord_[i], e.declLine, e.key.view());
+                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
+                    find.Add(&refWord_[r], h.entryRefs[r], e.key.view());
+            }
+        };
+        const std::size_t n = h.entries.size();
+        if (threads <= 1) return range(0, n);
+        std::vector<std::unique_ptr<Beside>> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.push_back(std::make_unique<Beside>([&range, from = n * t / threads, to = n * (t + 1) / threads] {
+                range(from, to);
+            }));
+        range(0, n / threads);
+        for (auto& helper : helpers) helper->Join();
+    }
+
     const HtmlCapture& h_;
-    std::vector<std::string> entryNames_;
+    std::string lineNames_;                // the source lines' anchors, one after the other
+    std::vector<std::uint32_t> lineFrom_;  // where each line's anchor starts in lineNames_
+    std::string names_;                   // the entries' anchors, one after the other
+    std::vector<std::uint32_t> nameFrom_;  // where each entry's anchor starts in names_
     std::vector<std::int32_t> mainLine_;  // by main-file line number: its listed line
     std::unordered_map<int, std::size_t> fileLine_;
     std::vector<std::int32_t> wordLine_, wordEntry_, declWord_, refWord_;
     std::vector<std::uint8_t> wordDeclares_;
+    std::vector<Href> entryHref_;  // where a declaration links: its entry, when listed
+    std::vector<Href> useHref_;    // where a use links: the declaration's line, else the entry
 };
 
 struct Link {
@@ -313,37 +530,45 @@ struct Link {
 
 class PageWriter {
 public:
-    PageWriter(const HtmlCapture& h, std::string& out, const std::function<void(std::string_view)>* sink)
-        : h_(h), links_(h), out_(out), sink_(sink) {}
+    PageWriter(const HtmlCapture& h, const Links& links, std::string& out) : h_(h), links_(links), out_(out) {}
 
-    void Listing() {
-        out_.append("<pre class=\"listing\">");
-        const std::size_t n = h_.lines.size();
-        for (std::size_t i = 0; i < n;) {
+    // Lines [from, to) of the listing, inside an open <pre>. `to` must be a place where a
+    // construct ends (see PieceBoundaries). With a sink, the text goes out in pieces.
+    void Listing(std::size_t from, std::size_t to, const std::function<void(std::string_view)>* sink) {
+        for (std::size_t i = from; i < to;) {
             const HtmlLine& line = h_.lines[i];
             const HtmlLineExtra* extra = HtmlExtraOf(h_, line);
             if (line.kind == HtmlLineKind::PageBreak) {
-                out_.append("</pre><hr class=\"page\"><pre class=\"listing\">");
+                Put(out_, "</pre><hr class=\"page\"><pre class=\"listing\">");
                 ++i;
             } else if (extra != nullptr && extra->mapDepth >= 0) {
-                out_.append("</pre>");
+                Put(out_, "</pre>");
                 i = MapTree(i);
-                out_.append("<pre class=\"listing\">");
+                Put(out_, "<pre class=\"listing\">");
             } else if (line.chart != HtmlChartKind::None) {
-                out_.append("</pre>");
+                Put(out_, "</pre>");
                 i = Chart(i);
-                out_.append("<pre class=\"listing\">");
+                Put(out_, "<pre class=\"listing\">");
             } else {
                 Line(i);
                 out_.push_back('\n');
                 ++i;
             }
-            if (sink_ != nullptr && out_.size() >= ChunkSize) {
-                (*sink_)(out_);
+            if (sink != nullptr && out_.size() >= ChunkSize) {
+                (*sink)(out_);
                 out_.clear();
             }
         }
-        out_.append("</pre>");
+    }
+
+    // Whether line i starts a construct of its own (not a later line of the map or of a
+    // chart), so the listing may be cut before it.
+    static bool StartsConstruct(const HtmlCapture& h, std::size_t i) {
+        if (i == 0 || i >= h.lines.size()) return true;
+        const HtmlLineExtra* prev = HtmlExtraOf(h, h.lines[i - 1]);
+        const HtmlLineExtra* here = HtmlExtraOf(h, h.lines[i]);
+        if (prev != nullptr && here != nullptr && prev->mapDepth >= 0 && here->mapDepth >= 0) return false;
+        return h.lines[i].chart == HtmlChartKind::None || h.lines[i - 1].chart != h.lines[i].chart;
     }
 
 private:
@@ -390,21 +615,21 @@ private:
 
         bool close = false;
         if (line.sourceAnchor >= 0 && !line.continued) {
-            out_.append("<span id=\"");
-            AppendLineAnchor(out_, h_.sourceAnchors[static_cast<std::size_t>(line.sourceAnchor)]);
-            out_.append("\">");
+            Put(out_, "<span id=\"");
+            out_.append(links_.LineName(static_cast<std::size_t>(line.sourceAnchor)));
+            Put(out_, "\">");
             close = true;
         } else if (line.continued) {
-            out_.append("<span class=\"c\">");
+            Put(out_, "<span class=\"c\">");
             close = true;
         } else if (extra != nullptr && extra->entry >= 0 && h_.entries[static_cast<std::size_t>(extra->entry)].listed) {
-            out_.append("<span class=\"x\" id=\"");
+            Put(out_, "<span class=\"x\" id=\"");
             out_.append(links_.EntryName(static_cast<std::size_t>(extra->entry)));
-            out_.append("\">");
+            Put(out_, "\">");
             close = true;
         }
         AppendLinked(text);
-        if (close) out_.append("</span>");
+        if (close) Put(out_, "</span>");
     }
 
     // The text with its links (sorted by column; overlapping ones and ones past the text
@@ -417,16 +642,16 @@ private:
             const std::size_t to = std::min(l.to, text.size());
             AppendHtmlText(out_, text.substr(at, l.from - at));
             if (l.cls.empty()) {
-                out_.append("<a href=\"#");
+                Put(out_, "<a href=\"#");
             } else {
-                out_.append("<a class=\"");
+                Put(out_, "<a class=\"");
                 out_.append(l.cls);
-                out_.append("\" href=\"#");
+                Put(out_, "\" href=\"#");
             }
             links_.AppendName(out_, l.href);
-            out_.append("\">");
+            Put(out_, "\">");
             AppendHtmlText(out_, text.substr(l.from, to - l.from));
-            out_.append("</a>");
+            Put(out_, "</a>");
             at = to;
         }
         AppendHtmlText(out_, text.substr(at));
@@ -435,31 +660,31 @@ private:
     // The procedure map's lines from `first` on as a tree of collapsible nodes; returns
     // the line after them.
     std::size_t MapTree(std::size_t first) {
-        out_.append("<div class=\"map\" id=\"map\">");
+        Put(out_, "<div class=\"map\" id=\"map\">");
         std::vector<int> open;  // depths of the nodes whose children follow
         std::size_t i = first;
         for (; MapDepth(i) >= 0; ++i) {
             const int depth = MapDepth(i);
             while (!open.empty() && open.back() >= depth) {
-                out_.append("</div></details>");
+                Put(out_, "</div></details>");
                 open.pop_back();
             }
             if (MapDepth(i + 1) > depth) {
                 out_.append(depth == 0 ? "<details open><summary>" : "<details><summary>");
                 Line(i);
-                out_.append("<span class=\"nl\">\n</span></summary><div class=\"kids\">");
+                Put(out_, "<span class=\"nl\">\n</span></summary><div class=\"kids\">");
                 open.push_back(depth);
             } else {
-                out_.append("<div class=\"leaf\">");
+                Put(out_, "<div class=\"leaf\">");
                 Line(i);
-                out_.append("</div>\n");
+                Put(out_, "</div>\n");
             }
         }
         while (!open.empty()) {
-            out_.append("</div></details>");
+            Put(out_, "</div></details>");
             open.pop_back();
         }
-        out_.append("</div>");
+        Put(out_, "</div>");
         return i;
     }
 
@@ -472,78 +697,77 @@ private:
         const std::string_view* names = statements ? StatementNames : UsageNames;
         const std::string_view id = statements ? "statements" : "usage";
 
-        out_.append("<div class=\"chart\" id=\"chart-");
+        Put(out_, "<div class=\"chart\" id=\"chart-");
         out_.append(id);
-        out_.append("\"><pre class=\"listing\">");
+        Put(out_, "\"><pre class=\"listing\">");
         std::size_t i = first;
         for (; i < h_.lines.size() && h_.lines[i].chart == kind; ++i) {
             Line(i);
             out_.push_back('\n');
         }
-        out_.append("</pre>");
+        Put(out_, "</pre>");
 
         std::uint32_t most = 0;
         for (std::size_t b = 0; b < bars; ++b) most = std::max(most, counts[b]);
         const int height = static_cast<int>(bars) * BarRowHeight;
-        out_.append("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"bars\" data-chart=\"");
+        Put(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"bars\" data-chart=\"");
         out_.append(id);
-        out_.append("\" width=\"");
+        Put(out_, "\" width=\"");
         AppendNumber(out_, BarMaxWidth + 60);
-        out_.append("\" height=\"");
+        Put(out_, "\" height=\"");
         AppendNumber(out_, static_cast<unsigned long>(height));
-        out_.append("\" role=\"img\" aria-label=\"");
+        Put(out_, "\" role=\"img\" aria-label=\"");
         out_.append(statements ? "Structured statements by kind" : "Identifiers by number of references");
-        out_.append("\">");
+        Put(out_, "\">");
         for (std::size_t b = 0; b < bars; ++b) {
             const std::uint32_t c = counts[b];
             const unsigned long width =
                 most == 0 ? 0 : std::max<unsigned long>(c == 0 ? 0 : 1, 1ul * c * BarMaxWidth / most);
-            out_.append("<rect class=\"");
+            Put(out_, "<rect class=\"");
             out_.append(c == 0 ? "bar zero" : "bar");
-            out_.append("\" x=\"0\" y=\"");
+            Put(out_, "\" x=\"0\" y=\"");
             AppendNumber(out_, b * BarRowHeight + 3);
-            out_.append("\" width=\"");
+            Put(out_, "\" width=\"");
             AppendNumber(out_, width);
-            out_.append("\" height=\"");
+            Put(out_, "\" height=\"");
             AppendNumber(out_, BarRowHeight - 6);
-            out_.append("\" data-count=\"");
+            Put(out_, "\" data-count=\"");
             AppendNumber(out_, c);
-            out_.append("\"><title>");
+            Put(out_, "\"><title>");
             out_.append(names[b]);
-            out_.append(": ");
+            Put(out_, ": ");
             AppendNumber(out_, c);
-            out_.append("</title></rect><text x=\"");
+            Put(out_, "</title></rect><text x=\"");
             AppendNumber(out_, width + 4);
-            out_.append("\" y=\"");
+            Put(out_, "\" y=\"");
             AppendNumber(out_, b * BarRowHeight + 13);
-            out_.append("\" font-size=\"11\">");
+            Put(out_, "\" font-size=\"11\">");
             AppendNumber(out_, c);
-            out_.append("</text>");
+            Put(out_, "</text>");
         }
-        out_.append("</svg></div>");
+        Put(out_, "</svg></div>");
         return i;
     }
 
     const HtmlCapture& h_;
-    Links links_;
+    const Links& links_;
     std::string& out_;
-    const std::function<void(std::string_view)>* sink_;
     std::vector<Link> links_buf_;
 };
 
 void AppendHead(std::string& out, std::string_view title) {
-    out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
-    out.append("<meta http-equiv=\"Content-Security-Policy\" content=\"");
+    Put(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    Put(out, "<meta http-equiv=\"Content-Security-Policy\" content=\"");
     out.append(Policy);
-    out.append("\">\n<meta name=\"viewport\" content=\"width=device-width\">\n<title>");
+    Put(out, "\">\n<meta name=\"viewport\" content=\"width=device-width\">\n<title>");
     AppendHtmlText(out, title);
-    out.append("</title>\n<style>");
+    Put(out, "</title>\n<style>");
     out.append(Style);
-    out.append("</style>\n</head>\n");
+    Put(out, "</style>\n</head>\n");
 }
 
 void AppendLegend(std::string& out) {
-    out.append(
+    Put(out, 
         "<section id=\"legend\">\n<h2>Reference marks</h2>\n"
         "<p>A line reference is the line number, then the sub-line (the line within an include file, or "
         "within the routine) after a colon when line numbers show one. One character of the number may be "
@@ -578,11 +802,11 @@ void AppendHtmlText(std::string& out, std::string_view cp437) {
         out.append(cp437.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '&': out.append("&amp;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            case '"': out.append("&quot;"); break;
-            case '\'': out.append("&#39;"); break;
+            case '&': Put(out, "&amp;"); break;
+            case '<': Put(out, "&lt;"); break;
+            case '>': Put(out, "&gt;"); break;
+            case '"': Put(out, "&quot;"); break;
+            case '\'': Put(out, "&#39;"); break;
             default: AppendUtf8(out, Cp437ToUnicode(c));
         }
     }
@@ -591,25 +815,122 @@ void AppendHtmlText(std::string& out, std::string_view cp437) {
 
 namespace {
 
+// The listing's lines cut into pieces of about `lines` lines, each starting a construct
+// of its own: [bounds[k], bounds[k + 1]).
+std::vector<std::size_t> PieceBoundaries(const HtmlCapture& h, std::size_t lines) {
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = std::max<std::size_t>(lines, 1); i < h.lines.size(); i = bounds.back() + std::max<std::size_t>(lines, 1)) {
+        while (i < h.lines.size() && !PageWriter::StartsConstruct(h, i)) ++i;
+        if (i < h.lines.size() && i > bounds.back()) bounds.push_back(i);
+    }
+    bounds.push_back(h.lines.size());
+    return bounds;
+}
+
+// The listing part of a page rendered by `threads` threads, piece by piece, and handed to
+// the sink in order; at most a few pieces per thread wait to be handed out.
+void RenderListingAtOnce(const HtmlCapture& capture, const Links& links, const std::vector<std::size_t>& bounds,
+                         unsigned threads, const std::function<void(std::string_view)>& sink) {
+    const std::size_t pieces = bounds.size() - 1;
+    const std::size_t window = 2 * std::size_t{threads};
+    std::vector<std::string> text(pieces);
+    std::vector<char> ready(pieces, 0);
+    std::size_t handedOut = 0;
+    std::exception_ptr failure;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t k = next++; k < pieces; k = next++) {
+            {
+                std::unique_lock<std::mutex> g(lock);
+                changed.wait(g, [&] { return k < handedOut + window || failure; });
+                if (failure) return;
+            }
+            std::string piece;
+            try {
+                piece.reserve((bounds[k + 1] - bounds[k]) * 96);
+                PageWriter(capture, links, piece).Listing(bounds[k], bounds[k + 1], nullptr);
+            } catch (...) {
+                std::lock_guard<std::mutex> g(lock);
+                if (!failure) failure = std::current_exception();
+                changed.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> g(lock);
+            text[k] = std::move(piece);
+            ready[k] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (pool.empty()) {
+        std::string out;
+        PageWriter(capture, links, out).Listing(0, capture.lines.size(), &sink);
+        sink(out);
+        return;
+    }
+    try {
+        for (std::size_t k = 0; k < pieces; ++k) {
+            std::string piece;
+            {
+                std::unique_lock<std::mutex> g(lock);
+                changed.wait(g, [&] { return ready[k] || failure; });
+                if (failure) break;
+                piece = std::move(text[k]);
+            }
+            sink(piece);
+            std::lock_guard<std::mutex> g(lock);
+            handedOut = k + 1;
+            changed.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> g(lock);
+        if (!failure) failure = std::current_exception();
+        changed.notify_all();
+    }
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void RenderPage(const HtmlCapture& capture, const HtmlPageInfo& info, std::string& out,
                 const std::function<void(std::string_view)>* sink) {
     AppendHead(out, info.title);
-    out.append("<body>\n<header>");
-    out.append("<h1>");
+    Put(out, "<body>\n<header>");
+    Put(out, "<h1>");
     AppendHtmlText(out, info.title);
-    out.append("</h1>");
+    Put(out, "</h1>");
     if (!info.indexHref.empty()) {
-        out.append("<a href=\"");
+        Put(out, "<a href=\"");
         AppendHtmlText(out, info.indexHref);
-        out.append("\">Index</a>");
+        Put(out, "\">Index</a>");
     }
     if (std::any_of(capture.extras.begin(), capture.extras.end(), [](const HtmlLineExtra& x) { return x.mapDepth >= 0; }))
-        out.append("<a href=\"#map\">Map</a>");
-    if (capture.analysisWritten) out.append("<a href=\"#chart-statements\">Analysis</a>");
-    out.append("<a href=\"#legend\">Legend</a></header>\n<main>");
-    PageWriter(capture, out, sink).Listing();
+        Put(out, "<a href=\"#map\">Map</a>");
+    if (capture.analysisWritten) Put(out, "<a href=\"#chart-statements\">Analysis</a>");
+    Put(out, "<a href=\"#legend\">Legend</a></header>\n<main>");
+    Put(out, "<pre class=\"listing\">");
+    const bool atOnce = sink != nullptr && info.threads > 1 && capture.words.size() >= info.atOnceFrom;
+    const Links links(capture, atOnce ? info.threads : 1);
+    const std::vector<std::size_t> bounds = PieceBoundaries(capture, atOnce ? info.pieceLines : capture.lines.size());
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(info.threads, bounds.size() - 1));
+    if (atOnce && threads > 1) {
+        (*sink)(out);
+        out.clear();
+        RenderListingAtOnce(capture, links, bounds, threads, *sink);
+    } else {
+        PageWriter(capture, links, out).Listing(0, capture.lines.size(), sink);
+    }
+    Put(out, "</pre>");
     AppendLegend(out);
-    out.append("</main>\n</body>\n</html>\n");
+    Put(out, "</main>\n</body>\n</html>\n");
     if (sink != nullptr) (*sink)(out);
 }
 
@@ -632,28 +953,29 @@ void RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info,
 std::string RenderHtmlIndex(const std::vector<HtmlIndexRow>& rows) {
     std::string out;
     AppendHead(out, "Listings");
-    out.append("<body>\n<header><h1>Listings</h1></header>\n<main>\n<table class=\"files\">\n");
-    out.append("<tr><th>File</th><th>Routines</th><th>Identifiers</th><th></th></tr>\n");
+    Put(out, "<body>\n<header><h1>Listings</h1></header>\n<main>\n<table class=\"files\">\n");
+    Put(out, "<tr><th>File</th><th>Routines</th><th>Identifiers</th><th></th></tr>\n");
     for (const HtmlIndexRow& r : rows) {
-        out.append("<tr><td>");
+        Put(out, "<tr><td>");
         if (!r.href.empty()) {
-            out.append("<a href=\"");
+            Put(out, "<a href=\"");
             AppendHtmlText(out, r.href);
-            out.append("\">");
+            Put(out, "\">");
             AppendHtmlText(out, r.file);
-            out.append("</a>");
+            Put(out, "</a>");
         } else {
             AppendHtmlText(out, r.file);
         }
-        out.append("</td><td class=\"n\">");
+        Put(out, "</td><td class=\"n\">");
         AppendNumber(out, r.routines);
-        out.append("</td><td class=\"n\">");
+        Put(out, "</td><td class=\"n\">");
         AppendNumber(out, r.identifiers);
-        out.append("</td><td>");
-        if (r.errors) out.append("errors reported");
-        out.append("</td></tr>\n");
+        Put(out, "</td><td>");
+        if (r.errors) Put(out, "errors reported");
+        if (r.href.empty()) out.append(r.errors ? "; no page written" : "no page written");
+        Put(out, "</td></tr>\n");
     }
-    out.append("</table>\n</main>\n</body>\n</html>\n");
+    Put(out, "</table>\n</main>\n</body>\n</html>\n");
     return out;
 }
 

@@ -17,6 +17,11 @@ namespace kaldo {
 struct HtmlPageInfo {
     std::string title;                    // the input file as named on the command line
     std::string indexHref = "index.html"; // empty: no link to an index
+    // A page handed to a sink in pieces is rendered by up to `threads` threads when it
+    // has at least `atOnceFrom` identifiers, `pieceLines` listing lines a piece.
+    unsigned threads = 1;
+    std::size_t atOnceFrom = 100000;
+    std::size_t pieceLines = 16384;
 };
 
 // The page of one listing, in UTF-8.

@@ -1,6 +1,7 @@
 #include "scanner/listing/html_site.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace kaldo {
@@ -36,8 +37,14 @@ bool HtmlSite::WritePage(std::size_t index, const HtmlCapture& capture, bool err
     HtmlFileWriter file;
     bool ok = file.Open(PagePath(index), error);
     if (ok) {
-        RenderHtmlPage(capture, {row.file, "index.html"}, [&](std::string_view piece) { file.Write(piece); });
-        ok = file.Commit(error);
+        try {
+            RenderHtmlPage(capture, {row.file, "index.html", renderThreads_},
+                           [&](std::string_view piece) { file.Write(piece); });
+            ok = file.Commit(error);
+        } catch (const std::bad_alloc&) {
+            error = PagePath(index) + ": not enough memory to render the page";
+            ok = false;
+        }
     }
     written_[index] = ok ? 1 : 0;
     return ok;

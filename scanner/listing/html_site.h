@@ -24,6 +24,9 @@ public:
     // the same time. False with a message when the page cannot be written.
     bool WritePage(std::size_t index, const HtmlCapture& capture, bool errors, std::string& error);
 
+    // Threads that render one long page (1 while files are listed at once).
+    void SetRenderThreads(unsigned threads) { renderThreads_ = threads; }
+
     // The index page, listing every input file in input order.
     bool WriteIndex(std::string& error);
 
@@ -33,6 +36,7 @@ public:
 private:
     std::string directory_;
     std::vector<HtmlIndexRow> rows_;
+    unsigned renderThreads_ = 1;
     std::vector<char> written_;  // one byte per file, so pages written at once touch distinct memory
 };
 

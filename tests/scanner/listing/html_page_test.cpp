@@ -202,6 +202,28 @@ TEST_F(HtmlPageTest, MapIsATreeOfRoutinesLinkedToTheirBodies) {
     EXPECT_NE(r.page.find("href=\"#L6.1\">" + dir.path("SHOPLIB.INC")), std::string::npos);
 }
 
+// A page rendered by several threads, cut into pieces of a few lines (so that cuts fall
+// inside the map and the charts and must move), is the page one thread renders.
+TEST_F(HtmlPageTest, PageRenderedAtOnceIsThePageRenderedByOneThread) {
+    const HtmlRun r = RunListing(dir, "SHOP.PAS", FullListingParams(), true);
+    ASSERT_FALSE(r.page.empty());
+    for (std::size_t pieceLines : {1, 2, 3, 7, 100000}) {
+        for (unsigned threads : {2u, 5u}) {
+            HtmlPageInfo info{"SHOP.PAS", "index.html", threads, 0, pieceLines};
+            std::string page;
+            std::size_t pieces = 0;
+            RenderHtmlPage(r.capture, info, [&](std::string_view piece) {
+                page.append(piece);
+                ++pieces;
+            });
+            EXPECT_EQ(page, r.page) << pieceLines << " lines a piece, " << threads << " threads";
+            if (pieceLines == 1) {
+                EXPECT_GT(pieces, 10u);
+            }
+        }
+    }
+}
+
 // Whatever the options, the text listing is the same with the capture on, the page shows
 // that same text, and every link lands on an anchor of the page.
 TEST_F(HtmlPageTest, TextListingIsUnchangedUnderEveryLayout) {
