@@ -21,6 +21,8 @@
 #include "scanner/control/file_names.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/listing/html_capture.h"
+#include "scanner/listing/html_site.h"
 
 namespace kaldo {
 
@@ -106,9 +108,10 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
 
 // One FILE: a fresh headless console and scan. True when it listed without a set-up
 // or source error. `out` takes the listing when it goes to standard output, `err` the
-// status messages.
+// status messages. With a site, the run is captured and its page (number `index`) is
+// written; a page that cannot be written fails the file.
 bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
-                 std::FILE* err) {
+                 std::FILE* err, HtmlSite* site, std::size_t index) {
     HeadlessDisplay display;
     ScriptedKeys keys(options.keys, 'Y', false);
     Console con;
@@ -135,10 +138,21 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
         if (kind == StatusKind::Info && quiet) return;
         Say(err, file, line);
     };
+    HtmlCapture capture;
+    if (site) scan.hooks.html = &capture;
     RunBatchFile(scan);
     std::fflush(out);
     const RunState& run = scan.run;
-    return !(run.errorsSeen || run.stopRequested || run.fatalError);
+    bool ok = !(run.errorsSeen || run.stopRequested || run.fatalError);
+    if (site) {
+        HtmlRunEnded(scan);
+        std::string error;
+        if (!site->WritePage(index, capture, !ok, error)) {
+            Say(err, file, "cannot write the hypertext listing: " + error);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 std::string Upper(std::string_view text) {
@@ -176,7 +190,8 @@ struct JobResult {
 // Lists the files on up to `jobs` threads, each file in its own scan with its own console,
 // and writes each file's listing (when it goes to standard output) and messages in input
 // order as soon as the files before it are written.
-int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE* out, std::FILE* err) {
+int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, std::FILE* out,
+                std::FILE* err) {
     const std::size_t count = options.files.size();
     std::vector<JobResult> results(count);
     std::mutex lock;
@@ -197,7 +212,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE
                 r.ok = false;
                 r.listingSize = static_cast<std::size_t>(-1);
             } else {
-                r.ok = ListOneFile(options, record, options.files[i], listing, messages);
+                r.ok = ListOneFile(options, record, options.files[i], listing, messages, site, i);
                 std::fclose(listing);
                 std::fclose(messages);
             }
@@ -219,8 +234,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE
     }
     if (pool.empty()) {
         int status = BatchAllListed;
-        for (const std::string& file : options.files)
-            if (!ListOneFile(options, record, file, out, err)) status = BatchFileFailed;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!ListOneFile(options, record, options.files[i], out, err, site, i)) status = BatchFileFailed;
         return status;
     }
 
@@ -234,7 +249,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, std::FILE
         }
         bool ok = r.ok;
         if (r.listingSize == static_cast<std::size_t>(-1)) {
-            ok = ListOneFile(options, record, options.files[i], out, err);
+            ok = ListOneFile(options, record, options.files[i], out, err, site, i);
         } else {
             if (r.listingSize != 0) std::fwrite(r.listing, 1, r.listingSize, out);
             std::fflush(out);
@@ -296,6 +311,13 @@ bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions
         } else if (name == "-o" || name == "--output") {
             if (!take()) return false;
             options.output = value;
+        } else if (name == "--html") {
+            if (!take()) return false;
+            if (value.empty()) {
+                error = "option '--html' needs a directory";
+                return false;
+            }
+            options.html = value;
         } else if (name == "--keys") {
             if (!take()) return false;
             options.keys = value;
@@ -345,6 +367,9 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
                          standard output; an empty PATH means the printer). Without -o: the
                          record's outputFile when it is not empty, otherwise standard output.
                          A "*" takes the input's name, so -o '*.LST' lists many files at once.
+      --html DIR         also write each FILE's listing as a linked HTML page in DIR (made
+                         when missing), with DIR/index.html listing the files; the text
+                         listing is unchanged
       --keys TEXT        keys that answer the prompts and key waits of each FILE's run, in
                          order; when used up, questions are answered Y and key waits pass.
                          The stop prompt never sees these keys.
@@ -377,11 +402,29 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         Say(err, Program, error);
         return BatchUsageError;
     }
-    if (options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record))
-        return RunParallel(options, record, out, err);
+    std::unique_ptr<HtmlSite> site;
+    if (options.html) {
+        site = std::make_unique<HtmlSite>(*options.html, options.files);
+        if (!site->Open(error)) {
+            Say(err, Program, "cannot make the hypertext directory " + error);
+            return BatchUsageError;
+        }
+    }
     int status = BatchAllListed;
-    for (const std::string& file : options.files)
-        if (!ListOneFile(options, record, file, out, err)) status = BatchFileFailed;
+    const bool atOnce = options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record);
+    // A long page is rendered by a few threads while the file's run waits for it; with
+    // files listed at once, each page has one.
+    if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (atOnce) {
+        status = RunParallel(options, record, site.get(), out, err);
+    } else {
+        for (std::size_t i = 0; i < options.files.size(); ++i)
+            if (!ListOneFile(options, record, options.files[i], out, err, site.get(), i)) status = BatchFileFailed;
+    }
+    if (site && !site->WriteIndex(error)) {
+        Say(err, Program, "cannot write the hypertext index: " + error);
+        status = BatchFileFailed;
+    }
     return status;
 }
 

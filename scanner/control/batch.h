@@ -18,6 +18,7 @@ struct BatchOptions {
     std::optional<std::string> key;     // -k, --key (default SYSTEM)
     std::vector<std::string> settings;  // -s, --set FIELD=VALUE, in order
     std::optional<std::string> output;  // -o, --output ("-" standard output, "" the printer)
+    std::optional<std::string> html;    // --html DIR: a hypertext listing of each file and an index
     std::string keys;                   // --keys
     int jobs = 1;                       // -j, --jobs
     bool quiet = false;                 // -q, --quiet

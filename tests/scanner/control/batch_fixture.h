@@ -1,0 +1,84 @@
+// Runs kaldolist's batch front end in-process on scratch directories: its status, what it
+// wrote on standard output and standard error, and the listing files it left.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/control/batch.h"
+#include "tests/scanner/control/control_fixture.h"
+
+namespace kaldo::test {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::map<std::string, std::string> files;  // the .LST files written, by name
+};
+
+inline std::tm FixedClock() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 2;
+    t.tm_mday = 14;
+    t.tm_hour = 9;
+    t.tm_min = 26;
+    t.tm_sec = 53;
+    return t;
+}
+
+inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs) {
+    words.insert(words.begin(), {"-j", std::to_string(jobs)});
+    std::vector<std::string_view> args(words.begin(), words.end());
+    BatchOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseBatchArguments(args, options, error)) << error;
+    options.clock = FixedClock;
+    Outcome o;
+    char *outText = nullptr, *errText = nullptr;
+    std::size_t outSize = 0, errSize = 0;
+    std::FILE* out = open_memstream(&outText, &outSize);
+    std::FILE* err = open_memstream(&errText, &errSize);
+    o.status = RunBatch(options, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    o.out.assign(outText, outSize);
+    o.err.assign(errText, errSize);
+    std::free(outText);
+    std::free(errText);
+    for (const auto& f : fs::recursive_directory_iterator(dir.root())) {
+        if (f.path().extension() != ".LST") continue;
+        o.files[fs::relative(f.path(), dir.root()).string()] = Slurp(f.path().string());
+        fs::remove(f.path());
+    }
+    return o;
+}
+
+// The fixture programs (with their include files) and a few that end in a source error.
+inline void CopyFixtures(const ScratchDir& dir, std::vector<std::string>& files) {
+    const fs::path from = fs::path(KALDO_SOURCE_DIR) / "tests/fixtures/pascal";
+    for (const auto& f : fs::directory_iterator(from)) {
+        const std::string ext = f.path().extension().string();
+        if (ext != ".PAS" && ext != ".INC") continue;
+        fs::copy_file(f.path(), dir.root() / f.path().filename());
+        if (ext == ".PAS") files.push_back(f.path().filename().string());
+    }
+    for (const char* bad : {"NOSEMI.PAS", "OPENCMT.PAS"}) {
+        fs::copy_file(from / "bad" / bad, dir.root() / bad);
+        files.push_back(bad);
+    }
+    std::sort(files.begin(), files.end());
+}
+
+}  // namespace kaldo::test
