@@ -3,6 +3,8 @@
 // scroll at its bottom.
 #include "console/console.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -141,10 +143,16 @@ void SetCursorShape(Console& con, CursorShape shape) {
     con.changed = true;
 }
 
+CoarseClock::time_point CoarseClock::now() noexcept {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
 void MarkChanged(Console& con) { con.changed = true; }
 
 void Refresh(Console& con) {
-    con.lastPresent = std::chrono::steady_clock::now();
+    con.lastPresent = CoarseClock::now();
     con.changed = false;
     if (!con.display) return;
     const int col = std::min(con.winLeft + con.curX - 1, ScreenWidth);
@@ -158,8 +166,7 @@ int ReadKey(Console& con) {
 
 bool KeyPressed(Console& con) {
     if (con.changed && con.display) {
-        auto now = std::chrono::steady_clock::now();
-        if (now - con.lastPresent >= PollPresentInterval) Refresh(con);
+        if (CoarseClock::now() - con.lastPresent >= PollPresentInterval) Refresh(con);
     }
     return con.keys != nullptr && con.keys->KeyPressed();
 }

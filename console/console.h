@@ -15,6 +15,18 @@
 
 namespace kaldo {
 
+// A monotonic clock read at the cost of a memory load (the kernel's coarse clock, a few
+// milliseconds of resolution): enough to pace the screen's updates, cheap enough to be
+// read on every keyboard poll.
+struct CoarseClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<CoarseClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
+
 constexpr int ScreenWidth = 80;
 constexpr int ScreenHeight = 25;
 
@@ -102,7 +114,7 @@ struct Console {
     std::int16_t windowOverflow = 0;
     // Set by every change of the screen or cursor, cleared when it is presented.
     bool changed = true;
-    std::chrono::steady_clock::time_point lastPresent{};
+    CoarseClock::time_point lastPresent{};
 };
 
 // --- Text output in the manner of a PC text screen -----------------------------------

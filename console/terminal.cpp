@@ -381,7 +381,7 @@ int Terminal::ReadKey() {
 bool Terminal::KeyPressed() {
     if (queueLen_ > 0) return true;
     if (!open_ || suspended_) return false;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = CoarseClock::now();
     if (now - lastPoll_ < PollInterval) return false;
     lastPoll_ = now;
     ReadAvailable(0);

@@ -91,7 +91,7 @@ private:
     std::chrono::steady_clock::time_point pendingSince_{};
     std::uint8_t queue_[QueueSize] = {};
     std::size_t queueHead_ = 0, queueLen_ = 0;
-    std::chrono::steady_clock::time_point lastPoll_{};
+    CoarseClock::time_point lastPoll_{};
 
 };
 
