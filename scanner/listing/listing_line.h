@@ -10,6 +10,21 @@
 
 namespace kaldo {
 
+// n right-justified in `width` characters (more when it needs more), as "%*ld" writes it,
+// built at the end of `buf`; returns the text.
+inline std::string_view JustifiedNumber(long n, int width, char (&buf)[24]) {
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    unsigned long v = n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (n < 0) *--p = '-';
+    for (long pad = width - (end - p); pad > 0 && p > buf; --pad) *--p = ' ';
+    return std::string_view(p, static_cast<std::size_t>(end - p));
+}
+
 struct Scan;
 
 constexpr int MaxIncludeDepth = 8;

@@ -64,9 +64,8 @@ void ReadRunClock(Scan& scan) {
 
 // n right-justified in `width` characters (more when it needs more).
 PStr<8> Justified(long n, int width) {
-    char buf[16];
-    int k = std::snprintf(buf, sizeof buf, "%*ld", width, n);
-    return MakePStr<8>(std::string_view(buf, static_cast<std::size_t>(std::max(k, 0))));
+    char buf[24];
+    return MakePStr<8>(JustifiedNumber(n, width, buf));
 }
 
 std::string_view Cut(std::string_view text, int width) {

@@ -1,7 +1,6 @@
 #include "scanner/listing/source_listing.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
@@ -17,11 +16,11 @@ namespace {
 constexpr int MaxLevel = 15;
 constexpr int FreeMemoryEvery = 16;
 
+// n right-justified in `width` characters (more when it needs more), as "%*ld" writes it.
 template <std::size_t N>
 void AppendNumber(PStr<N>& out, long n, int width) {
-    char buf[16];
-    int k = std::snprintf(buf, sizeof buf, "%*ld", width, n);
-    out.append(std::string_view(buf, static_cast<std::size_t>(std::max(k, 0))));
+    char buf[24];
+    out.append(JustifiedNumber(n, width, buf));
 }
 
 template <std::size_t N>
