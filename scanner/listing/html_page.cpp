@@ -321,6 +321,11 @@ public:
             for (std::uint32_t w = from; w < to; ++w) wordLine_[w] = h.lines[i].sourceAnchor;
         }
         const WordTable table(h.words, wordLine_, false);
+        // The table by line alone serves the lookups the exact place misses; with threads
+        // to spare it is made beside the first lookups, needed or not.
+        std::optional<WordTable> byLine;
+        std::optional<Beside> makingByLine;
+        if (threads > 1) makingByLine.emplace([&] { byLine.emplace(h.words, wordLine_, true); });
 
         // Who each identifier is: the entry it declares or refers to, entries of the
         // cross-reference first; and the word behind each declaration and reference.
@@ -336,9 +341,10 @@ public:
             for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) missed |= refWord_[r] < 0;
         }
         // What the exact place did not find, the line alone may.
+        if (makingByLine) makingByLine->Join();
         if (missed) {
-            const WordTable byLine(h.words, wordLine_, true);
-            WordLookups find(byLine);
+            if (!byLine) byLine.emplace(h.words, wordLine_, true);
+            WordLookups find(*byLine);
             for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
                 const HtmlEntry& e = h.entries[i];
                 if (declWord_[i] < 0 && e.declLine.line != 0 && !e.remote)
