@@ -8,16 +8,16 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <utility>
-#include <cstdio>
-#include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "console/cp437.h"
 
