@@ -139,7 +139,10 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
         Say(err, file, line);
     };
     HtmlCapture capture;
-    if (site) scan.hooks.html = &capture;
+    if (site) {
+        scan.hooks.html = &capture;
+        capture.searchThreads = site->RenderThreads();
+    }
     RunBatchFile(scan);
     std::fflush(out);
     const RunState& run = scan.run;
@@ -414,7 +417,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     const bool atOnce = options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record);
     // A long page is rendered by a few threads while the file's run waits for it; with
     // files listed at once, each page has one.
-    if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (atOnce) {
         status = RunParallel(options, record, site.get(), out, err);
     } else {

@@ -1,11 +1,14 @@
 #include "scanner/listing/html_capture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
+#include "scanner/listing/html_words.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -51,14 +54,19 @@ std::size_t HtmlEntryIndex::Home(const IdentEntry* entry) const {
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
 }
 
+void HtmlEntryIndex::Reserve(std::size_t count) {
+    std::size_t size = std::max<std::size_t>(64, slots_.size());
+    while (size < 2 * count) size *= 2;
+    if (size == slots_.size()) return;
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& s : old)
+        if (s.entry != nullptr) Insert(s.entry, s.index);
+}
+
 void HtmlEntryIndex::Insert(const IdentEntry* entry, std::uint32_t index) {
-    if (2 * (count_ + 1) > slots_.size()) {
-        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-        old.swap(slots_);
-        count_ = 0;
-        for (const Slot& s : old)
-            if (s.entry != nullptr) Insert(s.entry, s.index);
-    }
+    if (2 * (count_ + 1) > slots_.size()) Reserve(std::max<std::size_t>(32, slots_.size()));
     std::size_t i = Home(entry);
     for (; slots_[i].entry != nullptr && slots_[i].entry != entry; i = (i + 1) & (slots_.size() - 1)) {
     }
@@ -83,6 +91,13 @@ void HtmlWord(Scan& scan) {
     h.words.push_back({Narrow(at), Narrow(length), scan.tok.CurrentPosition, scan.tok.IdentKey});
 }
 
+void AdviseLargePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t Large = std::uintptr_t{1} << 21;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 namespace {
 
 // Room for what a listing of a source of this size gathers, so the arrays are not copied
@@ -100,6 +115,12 @@ void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
     h.words.reserve(room(1, sizeof(HtmlWordSpan)));
     h.sourceAnchors.reserve(room(1, sizeof(HtmlSourceAnchor)) / 2);
     h.lineRefs.reserve(room(1, sizeof(HtmlLineRefSpan)));
+    // Large pages for the large arrays: far fewer page faults as they fill.
+    AdviseLargePages(h.text.data(), h.text.capacity());
+    AdviseLargePages(h.lines.data(), h.lines.capacity() * sizeof(HtmlLine));
+    AdviseLargePages(h.words.data(), h.words.capacity() * sizeof(HtmlWordSpan));
+    AdviseLargePages(h.sourceAnchors.data(), h.sourceAnchors.capacity() * sizeof(HtmlSourceAnchor));
+    AdviseLargePages(h.lineRefs.data(), h.lineRefs.capacity() * sizeof(HtmlLineRefSpan));
 }
 
 }  // namespace
@@ -227,6 +248,11 @@ void HtmlPageBreak(Scan& scan) { AddLine(*scan.hooks.html, HtmlLineKind::PageBre
 
 void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
     HtmlCapture& h = *scan.hooks.html;
+    // The end of the run's cross-reference: every source line is listed, so the words
+    // can be searched for while the reports are written.
+    if (h.searchThreads > 1 && h.words.size() >= h.searchFrom && h.tableCollected && !h.wordSearch &&
+        !h.sourcePending && !h.piecesPending && h.lineWordsFrom == h.words.size())
+        h.wordSearch = std::make_shared<HtmlWordSearch>(h, h.searchThreads);
     const std::int32_t found = h.entryOf.Find(&entry);
     std::uint32_t index;
     if (found >= 0) {
@@ -290,9 +316,27 @@ void HtmlCollectTable(Scan& scan) {
     // Entries of earlier sections may have been given back and their memory reused:
     // only what is in the table now is looked up by its address.
     h.entryOf.Clear();
+    // The chains first, then the entries in chain order with each one's memory (the
+    // entry and its first reference block) fetched some entries ahead: most of the cost
+    // is waiting for memory.
+    std::vector<const IdentEntry*> chained;
     for (const IdentEntry* bucket : scan.ids.buckets)
         for (const IdentEntry* e = bucket; e != nullptr; e = e->next)
-            if (e->declLine.line != 0) h.entryOf.Insert(e, AddEntry(scan, h, *e, false));
+            if (e->declLine.line != 0) chained.push_back(e);
+    h.entries.reserve(h.entries.size() + chained.size());
+    h.entryOf.Reserve(chained.size());
+    constexpr std::size_t Ahead = 8;
+    auto fetch = [&](std::size_t i) {
+        if (i >= chained.size()) return;
+        const auto* bytes = reinterpret_cast<const char*>(chained[i]);
+        for (std::size_t at = 0; at < sizeof(IdentEntry); at += 64) __builtin_prefetch(bytes + at);
+        if (chained[i]->refs != nullptr) __builtin_prefetch(chained[i]->refs);
+    };
+    for (std::size_t i = 0; i < Ahead; ++i) fetch(i);
+    for (std::size_t i = 0; i < chained.size(); ++i) {
+        fetch(i + Ahead);
+        h.entryOf.Insert(chained[i], AddEntry(scan, h, *chained[i], false));
+    }
     const ProcMapNode* root = scan.parse.ProcMap[1];
     h.routineCount = root != nullptr && root->entry != nullptr ? CountRoutines(root->firstChild) : 0;
     h.fileNames.clear();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ namespace kaldo {
 
 struct Scan;
 struct IdentEntry;
+class HtmlWordSearch;
 
 // An identifier token on a listing line: its columns in the written line and its place.
 struct HtmlWordSpan {
@@ -98,6 +100,8 @@ public:
         slots_.clear();
         count_ = 0;
     }
+    // Room for `count` entries in all, so that inserting them moves nothing.
+    void Reserve(std::size_t count);
     void Insert(const IdentEntry* entry, std::uint32_t index);
     // The number given to the entry, or -1.
     std::int32_t Find(const IdentEntry* entry) const;
@@ -129,6 +133,12 @@ struct HtmlCapture {
     std::uint32_t routineCount = 0;
     std::uint32_t identifierCount = 0;  // identifiers cross referenced
     std::vector<std::string> fileNames;  // the file table: [0] the input file, then the include files
+
+    // Above 1: once the cross-reference begins, the words behind the entries are looked
+    // for on this many threads beside the rest of the run (html_words.h).
+    unsigned searchThreads = 1;
+    std::size_t searchFrom = 10000;  // fewer words are found faster than a thread starts
+    std::shared_ptr<HtmlWordSearch> wordSearch;
 
     // --- while the run writes (reset per listing line)
     std::size_t lineWordsFrom = 0;   // words of the source line being built start here
@@ -164,6 +174,10 @@ inline std::pair<std::uint32_t, std::uint32_t> HtmlRefsOf(const HtmlCapture& h, 
 inline const HtmlLineExtra* HtmlExtraOf(const HtmlCapture& h, const HtmlLine& line) {
     return line.extra >= 0 ? &h.extras[static_cast<std::size_t>(line.extra)] : nullptr;
 }
+
+// Asks for the whole 2 MB pages of a large array to be given as large pages when first
+// touched (far fewer page faults as it fills); a hint the system may ignore.
+void AdviseLargePages(const void* data, std::size_t bytes);
 
 // --- hooks, called only when scan.hooks.html is set --------------------------------------
 

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "scanner/listing/html_words.h"
 
 namespace kaldo {
 
@@ -74,7 +75,6 @@ void Put(std::string& out, const char (&text)[N]) {
     out.append(text, N - 1);
 }
 
-std::uint32_t PositionKey(SourcePosition p) { return (std::uint32_t{p.line} << 16) | p.subLine; }
 
 
 void AppendNumber(std::string& out, unsigned long n) {
@@ -126,167 +126,6 @@ void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
     out.append(text, static_cast<std::size_t>(p - text));
 }
 
-// Work run on a thread of its own beside the caller's: joined at the latest when it goes
-// out of scope; Join hands on what it threw. Without a thread to be had, the work is
-// done at once.
-class Beside {
-public:
-    template <class F>
-    explicit Beside(F work) {
-        try {
-            thread_ = std::thread([this, work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            work();
-        }
-    }
-    Beside(const Beside&) = delete;
-    Beside& operator=(const Beside&) = delete;
-    ~Beside() {
-        if (thread_.joinable()) thread_.join();
-    }
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    std::thread thread_;
-    std::exception_ptr failure_;
-};
-
-// The identifiers of the listed source lines, found by place and key: an open-addressing
-// table of word numbers (one probe sequence per lookup, no node per word). Each slot
-// keeps a check value, so a probe reads a word only when place and key likely match.
-// With `lineOnly` a place is its line number alone (the sub-line of a routine heading
-// is reset after its name was read, so a heading's name is found by its line).
-class WordTable {
-public:
-    WordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine, bool lineOnly)
-        : words_(words), lineOnly_(lineOnly) {
-        std::size_t listed = 0;
-        for (std::int32_t l : wordLine) listed += l >= 0;
-        std::size_t size = 16;
-        while (size < 2 * listed) size *= 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        // The table is far larger than the caches: each slot is fetched some words ahead.
-        constexpr std::size_t Ahead = 16;
-        std::uint64_t hashes[Ahead];
-        auto hashOf = [&](std::size_t w) {
-            const std::uint64_t h = Hash(words[w].at, words[w].key.view());
-            __builtin_prefetch(&slots_[h & mask_], 1);
-            return h;
-        };
-        for (std::size_t w = 0; w < std::min(Ahead, words.size()); ++w) hashes[w] = hashOf(w);
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const std::uint64_t h = hashes[w % Ahead];
-            if (w + Ahead < words.size()) hashes[w % Ahead] = hashOf(w + Ahead);
-            if (wordLine[w] < 0) continue;
-            const auto check = static_cast<std::uint32_t>(h >> 32);
-            std::size_t i = h & mask_;
-            for (; slots_[i].word != 0; i = (i + 1) & mask_)
-                if (slots_[i].check == check && Same(slots_[i].word - 1, words[w].at, words[w].key.view()))
-                    break;  // the first one stays
-            if (slots_[i].word == 0) slots_[i] = {static_cast<std::uint32_t>(w + 1), check};
-        }
-    }
-
-    // Where a lookup of this place and key starts; fetching its slot early hides the
-    // memory's latency.
-    std::uint64_t Prepare(SourcePosition at, std::string_view key) const {
-        const std::uint64_t h = Hash(at, key);
-        __builtin_prefetch(&slots_[h & mask_]);
-        return h;
-    }
-
-    // Fetches the word of the lookup's first slot, once that slot is at hand.
-    void PrepareWord(std::uint64_t h) const {
-        if (const std::uint32_t w = slots_[h & mask_].word; w != 0) __builtin_prefetch(&words_[w - 1]);
-    }
-
-    // The first listed word with this key at this place, or -1.
-    std::int32_t Find(SourcePosition at, std::string_view key) const { return Find(Prepare(at, key), at, key); }
-    std::int32_t Find(std::uint64_t h, SourcePosition at, std::string_view key) const {
-        const auto check = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t i = h & mask_; slots_[i].word != 0; i = (i + 1) & mask_)
-            if (slots_[i].check == check && Same(slots_[i].word - 1, at, key))
-                return static_cast<std::int32_t>(slots_[i].word - 1);
-        return -1;
-    }
-
-private:
-    struct Slot {
-        std::uint32_t word = 0;  // word number + 1, 0 empty
-        std::uint32_t check = 0;
-    };
-
-    std::uint64_t Hash(SourcePosition at, std::string_view key) const {
-        if (lineOnly_) at.subLine = 0;
-        std::uint64_t h = 0xcbf29ce484222325ull ^ PositionKey(at);
-        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-        // Every bit of the input reaches the low bits the table uses.
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
-    }
-    bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
-        const bool place = lineOnly_ ? words_[w].at.line == at.line : words_[w].at == at;
-        return place && words_[w].key.view() == key;
-    }
-
-    const std::vector<HtmlWordSpan>& words_;
-    bool lineOnly_;
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-};
-
-// Lookups in a WordTable made some at a time: each one's slot is fetched while the
-// ones before it are answered.
-class WordLookups {
-public:
-    explicit WordLookups(const WordTable& table) : table_(table) {}
-    ~WordLookups() { Finish(); }
-
-    // Sets *result to the word found (or -1), at the latest by Finish.
-    void Add(std::int32_t* result, SourcePosition at, std::string_view key) {
-        if (count_ == Ahead) Answer();
-        Query& q = ring_[(first_ + count_) % Ahead];
-        q = {result, at, key, table_.Prepare(at, key)};
-        ++count_;
-        // Halfway along, the slot has arrived: its word is fetched next.
-        if (count_ > Ahead / 2) table_.PrepareWord(ring_[(first_ + count_ - 1 - Ahead / 2) % Ahead].hash);
-    }
-    void Finish() {
-        while (count_ > 0) Answer();
-    }
-
-private:
-    static constexpr std::size_t Ahead = 16;
-    struct Query {
-        std::int32_t* result;
-        SourcePosition at;
-        std::string_view key;
-        std::uint64_t hash;
-    };
-    void Answer() {
-        const Query& q = ring_[first_];
-        *q.result = table_.Find(q.hash, q.at, q.key);
-        first_ = (first_ + 1) % Ahead;
-        --count_;
-    }
-
-    const WordTable& table_;
-    Query ring_[Ahead];
-    std::size_t first_ = 0, count_ = 0;
-};
-
 // A link target: a source line or a cross-reference entry.
 struct Href {
     enum Kind : std::uint8_t { None, Line, Entry } kind = None;
@@ -300,7 +139,7 @@ public:
     // With `threads` above 1 the work is shared among threads.
     Links(const HtmlCapture& h, unsigned threads) : h_(h) {
         // The anchors' names are made beside the search for the words.
-        std::optional<Beside> names;
+        std::optional<BesideThread> names;
         if (threads > 1)
             names.emplace([this] { MakeNames(); });
         else
@@ -313,46 +152,17 @@ public:
             }
             if (a.fileNumber >= 0) fileLine_.emplace(a.fileNumber, i);
         }
-        // The line of every identifier that was listed.
-        wordLine_.assign(h.words.size(), -1);
-        for (std::size_t i = 0; i < h.lines.size(); ++i) {
-            if (h.lines[i].sourceAnchor < 0) continue;
-            const auto [from, to] = HtmlWordsOf(h, i);
-            for (std::uint32_t w = from; w < to; ++w) wordLine_[w] = h.lines[i].sourceAnchor;
-        }
-        const WordTable table(h.words, wordLine_, false);
-        // The table by line alone serves the lookups the exact place misses; with threads
-        // to spare it is made beside the first lookups, needed or not.
-        std::optional<WordTable> byLine;
-        std::optional<Beside> makingByLine;
-        if (threads > 1) makingByLine.emplace([&] { byLine.emplace(h.words, wordLine_, true); });
+        // The word behind each declaration and reference: found during the run when a
+        // search was started there, else now.
+        if (h.wordSearch && h.wordSearch->wordLine.size() == h.words.size())
+            TakeSearch(*h.wordSearch);
+        else
+            FindAllWords(threads);
 
         // Who each identifier is: the entry it declares or refers to, entries of the
-        // cross-reference first; and the word behind each declaration and reference.
+        // cross-reference first.
         wordEntry_.assign(h.words.size(), -1);
         wordDeclares_.assign(h.words.size(), 0);
-        declWord_.assign(h.entries.size(), -1);
-        refWord_.assign(h.entryRefs.size(), -1);
-        FindWords(table, threads);
-        bool missed = false;
-        for (std::uint32_t i = 0; i < h.entries.size() && !missed; ++i) {
-            const HtmlEntry& e = h.entries[i];
-            missed |= declWord_[i] < 0 && e.declLine.line != 0 && !e.remote;
-            for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) missed |= refWord_[r] < 0;
-        }
-        // What the exact place did not find, the line alone may.
-        if (makingByLine) makingByLine->Join();
-        if (missed) {
-            if (!byLine) byLine.emplace(h.words, wordLine_, true);
-            WordLookups find(*byLine);
-            for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
-                const HtmlEntry& e = h.entries[i];
-                if (declWord_[i] < 0 && e.declLine.line != 0 && !e.remote)
-                    find.Add(&declWord_[i], e.declLine, e.key.view());
-                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-                    if (refWord_[r] < 0) find.Add(&refWord_[r], h.entryRefs[r], e.key.view());
-            }
-        }
         if (names) names->Join();
         auto claim = [&](std::int32_t w, std::uint32_t entry, bool declares) {
             if (w < 0) return;
@@ -459,7 +269,7 @@ private:
             const HtmlEntry& a = h.entries[x];
             const HtmlEntry& b = h.entries[y];
             if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
-            if (PositionKey(a.declLine) != PositionKey(b.declLine)) return PositionKey(a.declLine) < PositionKey(b.declLine);
+            if (HtmlPositionKey(a.declLine) != HtmlPositionKey(b.declLine)) return HtmlPositionKey(a.declLine) < HtmlPositionKey(b.declLine);
             return x < y;
         });
         std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
@@ -491,28 +301,50 @@ private:
 
     }
 
-    // The word behind each declaration and reference, looked up by place and key; the
-    // entries are shared out among the threads (each writes its own results).
-    void FindWords(const WordTable& table, unsigned threads) {
+    // The words of every entry's declaration and references, looked up by place and key
+    // (the entries shared out among the threads), then by line alone for what that missed.
+    void FindAllWords(unsigned threads) {
         const HtmlCapture& h = h_;
-        auto range = [&](std::size_t from, std::size_t to) {
-            WordLookups find(table);
-            for (std::size_t i = from; i < to; ++i) {
-                const HtmlEntry& e = h.entries[i];
-                find.Add(&declWord_[i], e.declLine, e.key.view());
-                for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-                    find.Add(&refWord_[r], h.entryRefs[r], e.key.view());
+        wordLine_ = HtmlWordLines(h);
+        const HtmlWordTable table(h.words, wordLine_, false);
+        // The table by line alone serves the lookups the exact place misses; with threads
+        // to spare it is made beside the first lookups, needed or not.
+        std::optional<HtmlWordTable> byLine;
+        std::optional<BesideThread> makingByLine;
+        if (threads > 1) makingByLine.emplace([&] { byLine.emplace(h.words, wordLine_, true); });
+        declWord_.assign(h.entries.size(), -1);
+        refWord_.assign(h.entryRefs.size(), -1);
+        HtmlFindWords(table, h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_, threads);
+        if (makingByLine) makingByLine->Join();
+        if (!byLine) byLine.emplace(h.words, wordLine_, true);
+        HtmlFindMissedWords(*byLine, h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_);
+    }
+
+    // The words the run's search found; entries it did not see, and those whose
+    // declaration has moved since, are looked up now in its tables.
+    void TakeSearch(HtmlWordSearch& search) {
+        const HtmlCapture& h = h_;
+        search.Finish();
+        wordLine_ = search.wordLine;
+        declWord_.assign(h.entries.size(), -1);
+        refWord_.assign(h.entryRefs.size(), -1);
+        const std::size_t seen = std::min(search.entries.size(), h.entries.size());
+        std::copy(search.declWord.begin(), search.declWord.begin() + static_cast<std::ptrdiff_t>(seen), declWord_.begin());
+        std::copy(search.refWord.begin(),
+                  search.refWord.begin() + static_cast<std::ptrdiff_t>(std::min(search.refWord.size(), refWord_.size())),
+                  refWord_.begin());
+        {
+            HtmlWordLookups exact(search.exact());
+            for (std::size_t i = 0; i < seen; ++i) {
+                const HtmlEntry& now = h.entries[i];
+                const HtmlEntry& then = search.entries[i];
+                if (now.declLine == then.declLine && now.key.view() == then.key.view()) continue;
+                declWord_[i] = -1;
+                exact.Add(&declWord_[i], now.declLine, now.key.view());
             }
-        };
-        const std::size_t n = h.entries.size();
-        if (threads <= 1) return range(0, n);
-        std::vector<std::unique_ptr<Beside>> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.push_back(std::make_unique<Beside>([&range, from = n * t / threads, to = n * (t + 1) / threads] {
-                range(from, to);
-            }));
-        range(0, n / threads);
-        for (auto& helper : helpers) helper->Join();
+        }
+        HtmlFindWords(search.exact(), h.entries, h.entryRefs, seen, h.entries.size(), declWord_, refWord_, 1);
+        HtmlFindMissedWords(search.byLine(), h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_);
     }
 
     const HtmlCapture& h_;

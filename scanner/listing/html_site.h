@@ -24,8 +24,10 @@ public:
     // the same time. False with a message when the page cannot be written.
     bool WritePage(std::size_t index, const HtmlCapture& capture, bool errors, std::string& error);
 
-    // Threads that render one long page (1 while files are listed at once).
+    // Threads that render one long page and search its words during the run (1 while
+    // files are listed at once).
     void SetRenderThreads(unsigned threads) { renderThreads_ = threads; }
+    unsigned RenderThreads() const { return renderThreads_; }
 
     // The index page, listing every input file in input order.
     bool WriteIndex(std::string& error);

@@ -80,9 +80,10 @@ struct HtmlRun {
 };
 
 // One scan of `input` (a file in `dir`) with `params`; with `html` the capture is on. With
-// `printer` the listing goes to LPT1, which writes to a file here.
+// `printer` the listing goes to LPT1, which writes to a file here. `searchThreads` above 1
+// searches the words during the run, however few they are.
 inline HtmlRun RunListing(const HtmlScratch& dir, const std::string& input, const ParamBlock& params, bool html,
-                          bool printer = false) {
+                          bool printer = false, unsigned searchThreads = 1) {
     HtmlRun r;
     HeadlessConsole hc;
     Scan scan(hc.con);
@@ -105,6 +106,8 @@ inline HtmlRun RunListing(const HtmlScratch& dir, const std::string& input, cons
         return t;
     };
     if (html) scan.hooks.html = &r.capture;
+    r.capture.searchThreads = searchThreads;
+    r.capture.searchFrom = 0;
     RunBatchFile(scan);
     if (html) HtmlRunEnded(scan);
     r.listing = ReadWhole(out);

@@ -224,6 +224,30 @@ TEST_F(HtmlPageTest, PageRenderedAtOnceIsThePageRenderedByOneThread) {
     }
 }
 
+// Words searched for on other threads while the cross-reference is written give the page
+// that a search after the run gives, whichever way the cross-reference is made (a
+// procedural one lists entries before the search starts and after it).
+TEST_F(HtmlPageTest, WordsSearchedDuringTheRunGiveTheSamePage) {
+    struct Case {
+        const char* name;
+        CrossRefMode mode;
+        int detail;
+    };
+    for (const Case& c : {Case{"comprehensive", CrossRefMode::Comprehensive, 2},
+                          Case{"procedural", CrossRefMode::Procedural, 2},
+                          Case{"detail 3", CrossRefMode::Comprehensive, 3}}) {
+        ParamBlock p = FullListingParams();
+        p.crossReference = c.mode;
+        p.detailLevel = static_cast<std::uint8_t>(c.detail);
+        const HtmlRun after = RunListing(dir, "SHOP.PAS", p, true);
+        const HtmlRun during = RunListing(dir, "SHOP.PAS", p, true, false, 3);
+        ASSERT_NE(during.capture.wordSearch, nullptr) << c.name;
+        EXPECT_EQ(during.listing, after.listing) << c.name;
+        EXPECT_EQ(during.page, after.page) << c.name;
+        EXPECT_TRUE(MisplacedIdentifierLinks(during.page).empty()) << c.name;
+    }
+}
+
 // Whatever the options, the text listing is the same with the capture on, the page shows
 // that same text, and every link lands on an anchor of the page.
 TEST_F(HtmlPageTest, TextListingIsUnchangedUnderEveryLayout) {

@@ -1,0 +1,228 @@
+// Finding the identifier token behind a declaration or reference of the hypertext
+// listing: a table of the listed identifiers by place and key, lookups made some at a
+// time, and the work of finding them all, which may run beside the rest of the run.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "scanner/listing/html_capture.h"
+
+namespace kaldo {
+
+inline std::uint32_t HtmlPositionKey(SourcePosition p) { return (std::uint32_t{p.line} << 16) | p.subLine; }
+
+// Work run on a thread of its own beside the caller's: joined at the latest when it goes
+// out of scope; Join hands on what it threw. Without a thread to be had, the work is
+// done at once.
+class BesideThread {
+public:
+    template <class F>
+    explicit BesideThread(F work) {
+        try {
+            thread_ = std::thread([this, work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work();
+        }
+    }
+    BesideThread(const BesideThread&) = delete;
+    BesideThread& operator=(const BesideThread&) = delete;
+    ~BesideThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
+// The identifiers of the listed source lines, found by place and key: an open-addressing
+// table of word numbers (one probe sequence per lookup, no node per word). Each slot
+// keeps a check value, so a probe reads a word only when place and key likely match.
+// With `lineOnly` a place is its line number alone (the sub-line of a routine heading
+// is reset after its name was read, so a heading's name is found by its line).
+class HtmlWordTable {
+public:
+    HtmlWordTable(const std::vector<HtmlWordSpan>& words, const std::vector<std::int32_t>& wordLine, bool lineOnly)
+        : words_(words), lineOnly_(lineOnly) {
+        std::size_t listed = 0;
+        for (std::int32_t l : wordLine) listed += l >= 0;
+        std::size_t size = 16;
+        while (size < 2 * listed) size *= 2;
+        slots_.reserve(size);
+        AdviseLargePages(slots_.data(), size * sizeof(Slot));
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        // The table is far larger than the caches: each slot is fetched some words ahead.
+        constexpr std::size_t Ahead = 16;
+        std::uint64_t hashes[Ahead];
+        auto hashOf = [&](std::size_t w) {
+            const std::uint64_t h = Hash(words[w].at, words[w].key.view());
+            __builtin_prefetch(&slots_[h & mask_], 1);
+            return h;
+        };
+        for (std::size_t w = 0; w < std::min(Ahead, words.size()); ++w) hashes[w] = hashOf(w);
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const std::uint64_t h = hashes[w % Ahead];
+            if (w + Ahead < words.size()) hashes[w % Ahead] = hashOf(w + Ahead);
+            if (wordLine[w] < 0) continue;
+            const auto check = static_cast<std::uint32_t>(h >> 32);
+            std::size_t i = h & mask_;
+            for (; slots_[i].word != 0; i = (i + 1) & mask_)
+                if (slots_[i].check == check && Same(slots_[i].word - 1, words[w].at, words[w].key.view()))
+                    break;  // the first one stays
+            if (slots_[i].word == 0) slots_[i] = {static_cast<std::uint32_t>(w + 1), check};
+        }
+    }
+
+    // Where a lookup of this place and key starts; fetching its slot early hides the
+    // memory's latency.
+    std::uint64_t Prepare(SourcePosition at, std::string_view key) const {
+        const std::uint64_t h = Hash(at, key);
+        __builtin_prefetch(&slots_[h & mask_]);
+        return h;
+    }
+
+    // Fetches the word of the lookup's first slot, once that slot is at hand.
+    void PrepareWord(std::uint64_t h) const {
+        if (const std::uint32_t w = slots_[h & mask_].word; w != 0) __builtin_prefetch(&words_[w - 1]);
+    }
+
+    // The first listed word with this key at this place, or -1.
+    std::int32_t Find(SourcePosition at, std::string_view key) const { return Find(Prepare(at, key), at, key); }
+    std::int32_t Find(std::uint64_t h, SourcePosition at, std::string_view key) const {
+        const auto check = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_; slots_[i].word != 0; i = (i + 1) & mask_)
+            if (slots_[i].check == check && Same(slots_[i].word - 1, at, key))
+                return static_cast<std::int32_t>(slots_[i].word - 1);
+        return -1;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t word = 0;  // word number + 1, 0 empty
+        std::uint32_t check = 0;
+    };
+
+    std::uint64_t Hash(SourcePosition at, std::string_view key) const {
+        if (lineOnly_) at.subLine = 0;
+        std::uint64_t h = 0xcbf29ce484222325ull ^ HtmlPositionKey(at);
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+        // Every bit of the input reaches the low bits the table uses.
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+    bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
+        const bool place = lineOnly_ ? words_[w].at.line == at.line : words_[w].at == at;
+        return place && words_[w].key.view() == key;
+    }
+
+    const std::vector<HtmlWordSpan>& words_;
+    bool lineOnly_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// Lookups in a HtmlWordTable made some at a time: each one's slot is fetched while the
+// ones before it are answered.
+class HtmlWordLookups {
+public:
+    explicit HtmlWordLookups(const HtmlWordTable& table) : table_(table) {}
+    ~HtmlWordLookups() { Finish(); }
+
+    // Sets *result to the word found (or -1), at the latest by Finish.
+    void Add(std::int32_t* result, SourcePosition at, std::string_view key) {
+        if (count_ == Ahead) Answer();
+        Query& q = ring_[(first_ + count_) % Ahead];
+        q = {result, at, key, table_.Prepare(at, key)};
+        ++count_;
+        // Halfway along, the slot has arrived: its word is fetched next.
+        if (count_ > Ahead / 2) table_.PrepareWord(ring_[(first_ + count_ - 1 - Ahead / 2) % Ahead].hash);
+    }
+    void Finish() {
+        while (count_ > 0) Answer();
+    }
+
+private:
+    static constexpr std::size_t Ahead = 16;
+    struct Query {
+        std::int32_t* result;
+        SourcePosition at;
+        std::string_view key;
+        std::uint64_t hash;
+    };
+    void Answer() {
+        const Query& q = ring_[first_];
+        *q.result = table_.Find(q.hash, q.at, q.key);
+        first_ = (first_ + 1) % Ahead;
+        --count_;
+    }
+
+    const HtmlWordTable& table_;
+    Query ring_[Ahead];
+    std::size_t first_ = 0, count_ = 0;
+};
+
+// The word behind every declaration and reference of the entries gathered so far, found
+// on a thread of its own while the run goes on writing its reports. Started once the
+// listed source lines are complete (the words do not change after that); it works on
+// copies of the entries, which the reports go on changing.
+class HtmlWordSearch {
+public:
+    // Copies what it needs from `h` and starts; `threads` share the lookups.
+    HtmlWordSearch(const HtmlCapture& h, unsigned threads);
+    HtmlWordSearch(const HtmlWordSearch&) = delete;
+    HtmlWordSearch& operator=(const HtmlWordSearch&) = delete;
+
+    // Waits for the search; hands on what it threw.
+    void Finish();
+
+    // After Finish: the line of every word, the word of the first `entryCount` entries'
+    // declarations (as their places were when the search began) and of their references.
+    std::vector<std::int32_t> wordLine, declWord, refWord;
+    std::vector<HtmlEntry> entries;  // the entries as they were
+    const HtmlWordTable& exact() const { return *exact_; }
+    const HtmlWordTable& byLine() const { return *byLine_; }
+
+private:
+    void Run(const std::vector<HtmlWordSpan>& words, unsigned threads);
+
+    std::vector<SourcePosition> entryRefs_;
+    std::optional<HtmlWordTable> exact_, byLine_;
+    std::optional<BesideThread> worker_;
+};
+
+// Every listed word's line: the source anchor of the listing line that holds it, -1 for
+// none.
+std::vector<std::int32_t> HtmlWordLines(const HtmlCapture& h);
+
+// The word of each declaration and reference of entries [from, to), by exact place, on
+// `threads` threads.
+void HtmlFindWords(const HtmlWordTable& table, const std::vector<HtmlEntry>& entries,
+                   const std::vector<SourcePosition>& entryRefs, std::size_t from, std::size_t to,
+                   std::vector<std::int32_t>& declWord, std::vector<std::int32_t>& refWord, unsigned threads);
+
+// Looks again by line alone for what the exact place missed among entries [from, to).
+void HtmlFindMissedWords(const HtmlWordTable& byLine, const std::vector<HtmlEntry>& entries,
+                         const std::vector<SourcePosition>& entryRefs, std::size_t from, std::size_t to,
+                         std::vector<std::int32_t>& declWord, std::vector<std::int32_t>& refWord);
+
+}  // namespace kaldo
