@@ -1,5 +1,8 @@
 #include "scanner/listing/html_site.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -15,12 +18,35 @@ HtmlSite::HtmlSite(std::string directory, const std::vector<std::string>& inputF
     }
 }
 
+HtmlSite::~HtmlSite() {
+    if (deleting_.joinable()) deleting_.join();
+}
+
 bool HtmlSite::Open(std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(directory_, ec);
     if (ec || !std::filesystem::is_directory(directory_)) {
         error = directory_ + ": " + (ec ? ec.message() : std::string("not a directory"));
         return false;
+    }
+    // Old pages are renamed out of the way now (a rename frees nothing) and deleted later.
+    std::vector<std::string> old;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const std::filesystem::path page = PagePath(i);
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(page, ec))) continue;
+        const std::filesystem::path aside =
+            std::filesystem::path(directory_) / ("." + rows_[i].href + ".old-" + std::to_string(::getpid()));
+        if (std::rename(page.c_str(), aside.c_str()) == 0) old.push_back(aside.string());
+    }
+    if (!old.empty()) {
+        auto remove = [old] {
+            for (const std::string& path : old) ::unlink(path.c_str());
+        };
+        try {
+            deleting_ = std::thread(remove);
+        } catch (const std::system_error&) {
+            remove();
+        }
     }
     return true;
 }

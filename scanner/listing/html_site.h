@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scanner/listing/html_capture.h"
@@ -15,8 +16,14 @@ namespace kaldo {
 class HtmlSite {
 public:
     HtmlSite(std::string directory, const std::vector<std::string>& inputFiles);
+    HtmlSite(const HtmlSite&) = delete;
+    HtmlSite& operator=(const HtmlSite&) = delete;
+    ~HtmlSite();
 
     // Makes the directory (and its parents) when it is missing. False with a message.
+    // The pages an earlier run left under this run's page names are taken away (they
+    // would not match this run's index) and deleted on a thread of their own while the
+    // files are listed, as deleting a large file takes a while.
     bool Open(std::string& error);
 
     // Renders and writes the page of input file `index` from what its run gathered;
@@ -39,6 +46,7 @@ private:
     std::string directory_;
     std::vector<HtmlIndexRow> rows_;
     unsigned renderThreads_ = 1;
+    std::thread deleting_;
     std::vector<char> written_;  // one byte per file, so pages written at once touch distinct memory
 };
 

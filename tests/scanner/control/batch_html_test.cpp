@@ -59,10 +59,11 @@ TEST(BatchHtml, PagesBesideAnUnchangedListingWhateverTheJobs) {
         EXPECT_EQ(with.status, without.status) << jobs;
         EXPECT_EQ(with.files, without.files) << "the text listings change with --html, -j " << jobs;
         EXPECT_EQ(with.err, without.err) << jobs;
+        // The second run lists into the first one's directory: its pages replace the old
+        // ones, and nothing else is left there.
         pages[jobs == 1 ? 0 : 1] = FilesIn(dir.root() / "site");
-        fs::remove_all(dir.root() / "site");
     }
-    EXPECT_EQ(pages[1], pages[0]) << "pages differ between -j 1 and -j 4";
+    EXPECT_EQ(pages[1], pages[0]) << "pages differ between -j 1 and -j 4, or old files remain";
     ASSERT_EQ(pages[0].size(), files.size() + 1);
 
     // The index follows the input order; a file whose run reported an error is marked,
