@@ -104,27 +104,6 @@ void AppendIdPart(std::string& out, std::string_view text) {
     }
 }
 
-// A source line's anchor: "L", the main-file line, and ".n" for each include level.
-void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
-    char text[1 + 6 * (MaxIncludeDepth + 1)];
-    char* p = text;
-    auto number = [&p](unsigned n) {
-        char digits[6];
-        int k = 0;
-        do {
-            digits[k++] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        while (k > 0) *p++ = digits[--k];
-    };
-    *p++ = 'L';
-    number(a.mainLine);
-    for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
-        *p++ = '.';
-        number(a.includeLine[d]);
-    }
-    out.append(text, static_cast<std::size_t>(p - text));
-}
 
 // A link target: a source line or a cross-reference entry.
 struct Href {
@@ -138,6 +117,8 @@ class Links {
 public:
     // With `threads` above 1 the work is shared among threads.
     Links(const HtmlCapture& h, unsigned threads) : h_(h) {
+        // What the run's search found is complete before anything reads it.
+        if (h.wordSearch) h.wordSearch->Finish();
         // The anchors' names are made beside the search for the words.
         std::optional<BesideThread> names;
         if (threads > 1)
@@ -251,27 +232,35 @@ private:
     // The anchors of every source line and of every cross-reference entry.
     void MakeNames() {
         const HtmlCapture& h = h_;
-        // Every line's anchor is made once: links to a line copy it from here.
-        lineFrom_.resize(h.sourceAnchors.size() + 1);
-        lineNames_.reserve(h.sourceAnchors.size() * 8);
-        for (std::size_t i = 0; i < h.sourceAnchors.size(); ++i) {
-            lineFrom_[i] = static_cast<std::uint32_t>(lineNames_.size());
-            AppendLineAnchor(lineNames_, h.sourceAnchors[i]);
+        const HtmlWordSearch* search = h.wordSearch.get();
+        if (search != nullptr && search->lineFrom.size() == h.sourceAnchors.size() + 1) {
+            lineNames_ = search->lineNames;
+            lineFrom_ = search->lineFrom;
+        } else {
+            HtmlLineNames(h.sourceAnchors, lineNames_, lineFrom_);
         }
-        lineFrom_.back() = static_cast<std::uint32_t>(lineNames_.size());
         // Entry anchors, unique even for equal names declared on one line: the second
-        // and later entries (in entry order) of one name and line are numbered.
+        // and later entries (in entry order) of one name and line are numbered. The
+        // listed entries in order of name, line and number: from the search's order of
+        // the entries it saw when no other entry is listed, else sorted now.
         std::vector<std::uint32_t> order;
         order.reserve(h.entries.size());
-        for (std::uint32_t i = 0; i < h.entries.size(); ++i)
-            if (h.entries[i].listed) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-            const HtmlEntry& a = h.entries[x];
-            const HtmlEntry& b = h.entries[y];
-            if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
-            if (HtmlPositionKey(a.declLine) != HtmlPositionKey(b.declLine)) return HtmlPositionKey(a.declLine) < HtmlPositionKey(b.declLine);
-            return x < y;
-        });
+        bool ordered = search != nullptr && search->nameOrder.size() == search->entries.size() &&
+                       search->entries.size() <= h.entries.size();
+        for (std::size_t i = 0; ordered && i < h.entries.size(); ++i) {
+            const HtmlEntry& e = h.entries[i];
+            if (!e.listed) continue;
+            ordered = i < search->entries.size() && e.declLine == search->entries[i].declLine &&
+                      e.key.view() == search->entries[i].key.view();
+        }
+        if (ordered) {
+            for (std::uint32_t i : search->nameOrder)
+                if (h.entries[i].listed) order.push_back(i);
+        } else {
+            for (std::uint32_t i = 0; i < h.entries.size(); ++i)
+                if (h.entries[i].listed) order.push_back(i);
+            HtmlSortByName(h.entries, order);
+        }
         std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
         for (std::size_t k = 1; k < order.size(); ++k) {
             const HtmlEntry& a = h.entries[order[k - 1]];

@@ -1,8 +1,58 @@
 #include "scanner/listing/html_words.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kaldo {
+
+namespace {
+
+// A source line's anchor: "L", the main-file line, and ".n" for each include level.
+void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
+    char text[1 + 6 * (MaxIncludeDepth + 1)];
+    char* p = text;
+    auto number = [&p](unsigned n) {
+        char digits[6];
+        int k = 0;
+        do {
+            digits[k++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        while (k > 0) *p++ = digits[--k];
+    };
+    *p++ = 'L';
+    number(a.mainLine);
+    for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
+        *p++ = '.';
+        number(a.includeLine[d]);
+    }
+    out.append(text, static_cast<std::size_t>(p - text));
+}
+
+}  // namespace
+
+void HtmlLineNames(const std::vector<HtmlSourceAnchor>& anchors, std::string& names,
+                   std::vector<std::uint32_t>& from) {
+    names.clear();
+    from.resize(anchors.size() + 1);
+    names.reserve(anchors.size() * 8);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        from[i] = static_cast<std::uint32_t>(names.size());
+        AppendLineAnchor(names, anchors[i]);
+    }
+    from.back() = static_cast<std::uint32_t>(names.size());
+}
+
+void HtmlSortByName(const std::vector<HtmlEntry>& entries, std::vector<std::uint32_t>& order) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const HtmlEntry& a = entries[x];
+        const HtmlEntry& b = entries[y];
+        if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
+        if (HtmlPositionKey(a.declLine) != HtmlPositionKey(b.declLine))
+            return HtmlPositionKey(a.declLine) < HtmlPositionKey(b.declLine);
+        return x < y;
+    });
+}
 
 std::vector<std::int32_t> HtmlWordLines(const HtmlCapture& h) {
     std::vector<std::int32_t> wordLine(h.words.size(), -1);
@@ -52,7 +102,18 @@ void HtmlFindMissedWords(const HtmlWordTable& byLine, const std::vector<HtmlEntr
 HtmlWordSearch::HtmlWordSearch(const HtmlCapture& h, unsigned threads)
     : wordLine(HtmlWordLines(h)), entries(h.entries), entryRefs_(h.entryRefs) {
     const std::vector<HtmlWordSpan>& words = h.words;
-    worker_.emplace([this, &words, threads] { Run(words, threads); });
+    const std::vector<HtmlSourceAnchor>& anchors = h.sourceAnchors;
+    worker_.emplace([this, &words, &anchors, threads] {
+        // The names beside the words: both need only what no longer changes.
+        BesideThread naming([this, &anchors] {
+            HtmlLineNames(anchors, lineNames, lineFrom);
+            nameOrder.resize(entries.size());
+            for (std::uint32_t i = 0; i < entries.size(); ++i) nameOrder[i] = i;
+            HtmlSortByName(entries, nameOrder);
+        });
+        Run(words, threads);
+        naming.Join();
+    });
 }
 
 void HtmlWordSearch::Run(const std::vector<HtmlWordSpan>& words, unsigned threads) {

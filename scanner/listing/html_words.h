@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -181,6 +182,14 @@ private:
     std::size_t first_ = 0, count_ = 0;
 };
 
+// Every source line's anchor ("L12", "L46.7"), one after the other in `names`, line i's
+// at [from[i], from[i + 1]).
+void HtmlLineNames(const std::vector<HtmlSourceAnchor>& anchors, std::string& names,
+                   std::vector<std::uint32_t>& from);
+
+// Sorts entry numbers by name, then declaration place, then number.
+void HtmlSortByName(const std::vector<HtmlEntry>& entries, std::vector<std::uint32_t>& order);
+
 // The word behind every declaration and reference of the entries gathered so far, found
 // on a thread of its own while the run goes on writing its reports. Started once the
 // listed source lines are complete (the words do not change after that); it works on
@@ -199,6 +208,10 @@ public:
     // declarations (as their places were when the search began) and of their references.
     std::vector<std::int32_t> wordLine, declWord, refWord;
     std::vector<HtmlEntry> entries;  // the entries as they were
+    // And, made beside: the lines' anchors (HtmlLineNames) and all the entries it saw in
+    // order of name, place and number.
+    std::string lineNames;
+    std::vector<std::uint32_t> lineFrom, nameOrder;
     const HtmlWordTable& exact() const { return *exact_; }
     const HtmlWordTable& byLine() const { return *byLine_; }
 
