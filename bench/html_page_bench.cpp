@@ -3,8 +3,9 @@
 //
 //   KALDO_BENCH_SOURCE=/path/BIG.PAS build/<dir>/bin/html_page_bench
 //
-// The source is listed in full with a Comprehensive cross-reference at detail level 2,
-// the procedure map and the code analysis; its include files are found beside it.
+// The source is listed as the hypertext tests list theirs (in full with a Comprehensive
+// cross-reference at detail level 2, the procedure map and the code analysis, relative
+// line numbers); its include files are found beside it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "scanner/control/scan.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_page.h"
+#include "tests/scanner/listing/html_fixture.h"
 #include "tests/support/headless_console.h"
 
 namespace {
@@ -33,14 +35,7 @@ std::string Source() {
 std::size_t RunOnce(const std::string& source, HtmlCapture* capture) {
     test::HeadlessConsole hc;
     Scan scan(hc.con);
-    ParamBlock p = DefaultParamBlock();
-    p.sourceListing = SourceListingMode::Continuous;
-    p.crossReference = CrossRefMode::Comprehensive;
-    p.detailLevel = 2;
-    p.procTableList = OnOff::On;
-    p.codeAnalysis = OnOff::On;
-    p.sourceIncludeFiles = YesNoOpt::Yes;
-    scan.Params = p;
+    scan.Params = test::FullListingParams();
     scan.hooks.inputFile = source;
     scan.hooks.outputFile = "/dev/null";
     scan.hooks.html = capture;
