@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "scanner/control/scan.h"
@@ -194,6 +195,7 @@ void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
             h.prefault = std::make_shared<HtmlPrefault>(regions);
         } catch (const std::system_error&) {
             // No thread to be had: the run faults its pages in itself.
+        } catch (const std::bad_alloc&) {
         }
     }
 }
@@ -334,8 +336,13 @@ void HtmlXrefEntry(Scan& scan, const IdentEntry& entry) {
     // The end of the run's cross-reference: every source line is listed, so the words
     // can be searched for while the reports are written.
     if (h.searchThreads > 1 && h.words.size() >= h.searchFrom && h.tableCollected && !h.wordSearch &&
-        !h.sourcePending && !h.piecesPending && h.lineWordsFrom == h.words.size())
-        h.wordSearch = std::make_shared<HtmlWordSearch>(h, h.searchThreads);
+        !h.sourcePending && !h.piecesPending && h.lineWordsFrom == h.words.size()) {
+        try {
+            h.wordSearch = std::make_shared<HtmlWordSearch>(h, h.searchThreads);
+        } catch (const std::bad_alloc&) {
+            // No memory for the copies: the page finds its words after the run.
+        }
+    }
     const std::int32_t found = h.entryOf.Find(&entry);
     std::uint32_t index;
     if (found >= 0) {
