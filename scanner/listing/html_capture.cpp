@@ -52,10 +52,7 @@ std::uint32_t CountRoutines(const ProcMapNode* node) {
 }  // namespace
 
 std::size_t HtmlEntryIndex::Home(const IdentEntry* entry) const {
-    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
+    const std::uint64_t h = HtmlMixBits(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry)));
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
 }
 

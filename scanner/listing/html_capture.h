@@ -93,6 +93,14 @@ struct HtmlLine {
     std::int32_t extra = -1;                    // in HtmlCapture::extras
 };
 
+// Spreads every bit of a hash over the low bits a power-of-two table uses.
+inline std::uint64_t HtmlMixBits(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
 // Identifier entries by address, to the number of their HtmlEntry: an open-addressing
 // table (no node per entry).
 class HtmlEntryIndex {

@@ -21,6 +21,7 @@
 
 #include "console/cp437.h"
 #include "scanner/listing/html_words.h"
+#include "scanner/listing/listing_line.h"
 
 namespace kaldo {
 
@@ -75,17 +76,9 @@ void Put(std::string& out, const char (&text)[N]) {
     out.append(text, N - 1);
 }
 
-
-
 void AppendNumber(std::string& out, unsigned long n) {
     char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    out.append(p, static_cast<std::size_t>(end - p));
+    out.append(JustifiedNumber(static_cast<long>(n), 0, digits));
 }
 
 // Characters of a key that are not letters, digits or "_" become "-" and two hex digits,

@@ -9,24 +9,13 @@ namespace {
 
 // A source line's anchor: "L", the main-file line, and ".n" for each include level.
 void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
-    char text[1 + 6 * (MaxIncludeDepth + 1)];
-    char* p = text;
-    auto number = [&p](unsigned n) {
-        char digits[6];
-        int k = 0;
-        do {
-            digits[k++] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        while (k > 0) *p++ = digits[--k];
-    };
-    *p++ = 'L';
-    number(a.mainLine);
+    char digits[24];
+    out.push_back('L');
+    out.append(JustifiedNumber(a.mainLine, 0, digits));
     for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
-        *p++ = '.';
-        number(a.includeLine[d]);
+        out.push_back('.');
+        out.append(JustifiedNumber(a.includeLine[d], 0, digits));
     }
-    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 }  // namespace

@@ -106,7 +106,6 @@ public:
     }
 
     // The first listed word with this key at this place, or -1.
-    std::int32_t Find(SourcePosition at, std::string_view key) const { return Find(Prepare(at, key), at, key); }
     std::int32_t Find(std::uint64_t h, SourcePosition at, std::string_view key) const {
         const auto check = static_cast<std::uint32_t>(h >> 32);
         for (std::size_t i = h & mask_; slots_[i].word != 0; i = (i + 1) & mask_)
@@ -125,11 +124,7 @@ private:
         if (lineOnly_) at.subLine = 0;
         std::uint64_t h = 0xcbf29ce484222325ull ^ HtmlPositionKey(at);
         for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-        // Every bit of the input reaches the low bits the table uses.
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
+        return HtmlMixBits(h);
     }
     bool Same(std::uint32_t w, SourcePosition at, std::string_view key) const {
         const bool place = lineOnly_ ? words_[w].at.line == at.line : words_[w].at == at;
