@@ -142,6 +142,7 @@ struct IdentEntry {
     DataType dataType;
     std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
+    std::uint8_t routineNumber[3];          // not in the record: its number in RefRoutines, 0 none yet
     bool active : 1;                        // visible; for symbols: on / defined
     bool isExternal : 1;
     bool xrefEnabled : 1;
@@ -166,17 +167,20 @@ static_assert(sizeof(IdentEntry) <= 160);
 
 constexpr std::size_t RefsPerBlock = 10;
 
-// The routine of each reference, four bytes a slot: the distance from the slot to the
-// entry, or, when an entry lies too far away for that, a mark and the address in a side
-// table the block is given for it. Zero is nil.
+// The routine of each reference, three bytes a slot: its number in the identifier
+// table's list of routines that references were made in (`RefRoutine` gives the entry
+// back). Zero is nil. The scan's budget holds fewer entries than three bytes number.
 struct RefRoutines {
-    static constexpr std::int32_t Far = INT32_MIN;
-    std::int32_t delta[RefsPerBlock];
-    IdentEntry** far;                       // the side table, made for the first far entry
-    IdentEntry* operator[](std::size_t k) const {
-        if (delta[k] == 0) return nullptr;
-        if (delta[k] == Far) return far[k];
-        return reinterpret_cast<IdentEntry*>(reinterpret_cast<std::intptr_t>(&delta[k]) + delta[k]);
+    static constexpr std::uint32_t Limit = 1u << 24;
+    std::uint8_t number[RefsPerBlock][3];
+    std::uint32_t operator[](std::size_t k) const {
+        return number[k][0] | static_cast<std::uint32_t>(number[k][1]) << 8 |
+               static_cast<std::uint32_t>(number[k][2]) << 16;
+    }
+    void Set(std::size_t k, std::uint32_t n) {
+        number[k][0] = static_cast<std::uint8_t>(n);
+        number[k][1] = static_cast<std::uint8_t>(n >> 8);
+        number[k][2] = static_cast<std::uint8_t>(n >> 16);
     }
 };
 
@@ -207,19 +211,21 @@ struct RefFlags {
 
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
 // arrays hold slot k at index k - 1. The identifier table fills them (SetRefRoutine,
-// SetRefWithOwner, Set); readers index them like arrays.
+// SetRefWithOwner, Set); readers index them like arrays, the routines through
+// RefRoutine. Most identifiers have a few references, so most blocks are far from full:
+// the slots are kept small (eight bytes and four bits) rather than the blocks fewer.
 struct RefBlock {
     SourcePosition position[RefsPerBlock];
     RefRoutines routine;
-    RefOwners withOwner;
-    RefModes mode;
+    std::uint8_t count;                     // next free slot, 1..11; 11: full
     RefFlags sameLevel;
     RefFlags recursive;
-    std::uint8_t count;                     // next free slot, 1..11; 11: full
+    RefModes mode;
+    RefOwners withOwner;
     RefBlock* next;
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
-static_assert(sizeof(RefBlock) <= 120);
+static_assert(sizeof(RefBlock) <= 96);
 
 // --- The 92-byte record image ---------------------------------------------------------
 

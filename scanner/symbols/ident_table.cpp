@@ -497,6 +497,7 @@ void ClearIdentTable(Scan& scan) {
     for (auto& root : t.nameTree) root = nullptr;
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
+    t.routines.clear();
 }
 
 void UnlinkIdent(Scan& scan, IdentEntry* x) {
@@ -600,22 +601,31 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
 }
 
 void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
-    std::int32_t& d = b.routine.delta[k];
     if (routine == nullptr) {
-        d = 0;
+        b.routine.Set(k, 0);
         return;
     }
-    const std::intptr_t delta = reinterpret_cast<std::intptr_t>(routine) - reinterpret_cast<std::intptr_t>(&d);
-    if (delta > INT32_MIN && delta <= INT32_MAX && delta != 0) {
-        d = static_cast<std::int32_t>(delta);
-        return;
+    // The entry keeps its number; an entry of an earlier file's run (or one given back
+    // and made again) is not the one its number names and gets a new one.
+    std::vector<IdentEntry*>& list = scan.ids.routines;
+    std::uint32_t n = routine->routineNumber[0] | static_cast<std::uint32_t>(routine->routineNumber[1]) << 8 |
+                      static_cast<std::uint32_t>(routine->routineNumber[2]) << 16;
+    if (n == 0 || n >= list.size() || list[n] != routine) {
+        if (list.empty()) list.push_back(nullptr);
+        if (list.size() >= RefRoutines::Limit) ReportSourceError(scan, Err::MemoryOverflow);
+        n = static_cast<std::uint32_t>(list.size());
+        list.push_back(routine);
+        routine->routineNumber[0] = static_cast<std::uint8_t>(n);
+        routine->routineNumber[1] = static_cast<std::uint8_t>(n >> 8);
+        routine->routineNumber[2] = static_cast<std::uint8_t>(n >> 16);
     }
-    if (b.routine.far == nullptr) {
-        b.routine.far = static_cast<IdentEntry**>(
-            scan.memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
-    }
-    b.routine.far[k] = routine;
-    d = RefRoutines::Far;
+    b.routine.Set(k, n);
+}
+
+IdentEntry* RefRoutine(const Scan& scan, const RefBlock& b, int k) {
+    const std::uint32_t n = b.routine[k];
+    const std::vector<IdentEntry*>& list = scan.ids.routines;
+    return n < list.size() ? list[n] : nullptr;
 }
 
 void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
@@ -637,11 +647,11 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
                 ++f.blocks;
                 f.references += b->count > 0 ? static_cast<std::size_t>(b->count - 1) : 0;
                 f.blockBytes += sizeof(RefBlock);
-                if (b->routine.far != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
                 if (b->withOwner.slots != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
             }
         }
     }
+    f.blockBytes += t.routines.capacity() * sizeof(IdentEntry*);
     f.names = t.nameCount;
     f.entryBytes = f.entries * sizeof(IdentEntry);
     std::size_t segments = 0;

@@ -47,6 +47,8 @@ struct IdentTable {
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
     std::uint32_t treeSeed = 0x9E3779B9u;
+    // The routines references were made in, by the number their slots hold (0: nil).
+    std::vector<IdentEntry*> routines;
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -96,6 +98,8 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
 // Fills reference slot k (0-based) of a block with its routine and WITH variable.
 void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
 void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
+// The routine of reference slot k (0-based), nil when none.
+IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
 
 // What the table holds, for the memory figures of the benchmarks.
 struct IdentTableFigures {

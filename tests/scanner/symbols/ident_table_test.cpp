@@ -200,11 +200,11 @@ TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
     EXPECT_EQ(b.count, 4);
     EXPECT_TRUE(b.sameLevel[0]);
     EXPECT_TRUE(b.recursive[0]);
-    EXPECT_EQ(b.routine[0], p);
+    EXPECT_EQ(RefRoutine(scan, b, 0), p);
     EXPECT_FALSE(b.sameLevel[1]);
     EXPECT_EQ(b.mode[1], RefMode::Assigned);
     EXPECT_FALSE(b.recursive[1]);
-    EXPECT_EQ(b.routine[1], &routine);
+    EXPECT_EQ(RefRoutine(scan, b, 1), &routine);
     EXPECT_TRUE(b.recursive[2]);
 
     IdentEntry* v = Declare("V", 2);
@@ -213,6 +213,43 @@ TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
     ASSERT_NE(v->refs, nullptr);
     EXPECT_TRUE(v->refs->sameLevel[0]);
     EXPECT_FALSE(v->refs->sameLevel[1]);
+}
+
+// Slots hold a routine by its number in the table's list: numbers past one and two bytes
+// name the right routine, and an entry numbered in an earlier run is numbered again.
+TEST_F(IdentTableTest, ReferenceSlotsKeepTheirRoutineWhateverItsNumber) {
+    constexpr int Routines = 70000;
+    std::vector<IdentEntry*> routines;
+    for (int i = 0; i < Routines; ++i) routines.push_back(Declare("R" + std::to_string(i), 1, IdentClass::Procedr));
+    IdentEntry* v = Declare("V", 1);
+    ProcMapNode node{};
+    scan.parse.ProcMap[1] = &node;
+    for (IdentEntry* r : routines) {
+        node.entry = r;
+        Reference("V", 1);
+    }
+    node.entry = nullptr;
+    Reference("V", 1);
+    std::vector<IdentEntry*> seen;
+    ForEachReference(*v, [&](const RefBlock& b, int k) { seen.push_back(RefRoutine(scan, b, k)); });
+    ASSERT_EQ(seen.size(), routines.size() + 1);
+    EXPECT_EQ(seen.back(), nullptr);
+    seen.pop_back();
+    EXPECT_TRUE(seen == routines);
+
+    // The next run's list starts again: the first routine referenced there takes the
+    // number an entry of this run still holds.
+    IdentEntry* first = routines[0];
+    IdentEntry* other = routines[1];
+    ClearIdentTable(scan);
+    IdentEntry* w = Declare("W", 1);
+    node.entry = other;
+    Reference("W", 1);
+    node.entry = first;
+    Reference("W", 1);
+    ASSERT_NE(w->refs, nullptr);
+    EXPECT_EQ(RefRoutine(scan, *w->refs, 0), other);
+    EXPECT_EQ(RefRoutine(scan, *w->refs, 1), first);
 }
 
 TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
