@@ -66,6 +66,9 @@ struct ScanHooks {
     bool dataDirectoryXref = true;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
+    // When set, a routine's cross-reference section walks the whole table for its entries;
+    // tests compare the sections with and without it.
+    bool sectionsWalkTable = false;
 };
 
 // One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read

@@ -1,6 +1,7 @@
 #include "scanner/listing/cross_reference.h"
 
 #include <string_view>
+#include <vector>
 
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
@@ -389,6 +390,16 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     const int lineWidth = static_cast<int>(p.printerColumnWidth) - static_cast<int>(p.leftMargin);
     Section s{scan, p.detailLevel < 1 ? 1 : p.detailLevel, lineWidth};
     const bool procedural = p.crossReference == CrossRefMode::Procedural;
+    auto consider = [&](IdentEntry& e) {
+        if (e.refFilter == 0) e.refFilter = RefFilter(scan, e);
+        if (e.refFilter == 2 && UsageFilter(scan, e)) ListEntry(s, e);
+    };
+    // A routine's section takes its entries from the table's scope (the same entries the
+    // walk of the chains below meets, in the same order) instead of walking every chain.
+    std::vector<IdentEntry*>& scope = scan.ids.scopeEntries;
+    const bool fromScope = procedural && fromLevel > 1 && !scan.hooks.sectionsWalkTable &&
+                           VisibleScopeEntries(scan, fromLevel, scope);
+    std::size_t next = 0;
     // Every chain in the order of its first character, "@" (numeric labels) first; the
     // conditional and switch symbols ("\" and "^") in their places among the letters.
     for (std::size_t bucket = 0; bucket < BucketCount; ++bucket) {
@@ -396,12 +407,12 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             const char letter[] = {static_cast<char>('@' + bucket), '\'', 's'};
             StatusText(scan, 21, QuestionRow, std::string_view(letter, 3), StatusKind::Progress);
         }
-        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
-            if (e->level < fromLevel || (procedural && !e->active)) continue;
-            if (e->refFilter == 0) e->refFilter = RefFilter(scan, *e);
-            if (e->refFilter != 2 || !UsageFilter(scan, *e)) continue;
-            ListEntry(s, *e);
+        if (fromScope) {
+            for (; next < scope.size() && scope[next]->chainBucket == bucket; ++next) consider(*scope[next]);
+            continue;
         }
+        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next)
+            if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
     }
     if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
     if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");

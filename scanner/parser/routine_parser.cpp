@@ -274,7 +274,10 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
             Advance(scan);
         }
     } else {
-        return;  // no accepted continuation: the level stays raised (error 11 at the end)
+        // No accepted continuation: the level stays raised (error 11 at the end), and the
+        // scopes no longer match the declaration log.
+        scan.ids.scopesInLog = false;
+        return;
     }
     p.LexicalLevel = static_cast<std::int16_t>(p.LexicalLevel - 1);
     Advance(scan);

@@ -1,6 +1,7 @@
 #include "scanner/symbols/ident_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "scanner/control/scan.h"
@@ -498,6 +499,7 @@ void ClearIdentTable(Scan& scan) {
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
     t.routines.clear();
+    t.scopesInLog = true;
 }
 
 void UnlinkIdent(Scan& scan, IdentEntry* x) {
@@ -538,6 +540,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
 
 void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
     SyncIndex(scan);
+    if (x->level >= 2 && x->active) scan.ids.scopesInLog = false;
     const std::size_t b = x->name.empty() ? 0 : BucketOf(x->name[0]);
     Place p = FindPlace(scan, b, x->name.view(), x->level);
     LinkAt(scan, b, x, p);
@@ -546,6 +549,8 @@ void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
 void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
     SyncIndex(scan);
     IdentTable& t = scan.ids;
+    for (const IdentEntry* e : entries)
+        if (e->level >= 2 && e->active) t.scopesInLog = false;
     auto bucketOf = [](const IdentEntry* e) { return e->name.empty() ? std::size_t{0} : BucketOf(e->name[0]); };
     auto precedes = [](const IdentEntry* e, const IdentEntry* x) {
         const std::string_view a = e->name.view(), b = x->name.view();
@@ -635,6 +640,50 @@ void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
             scan.memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
     }
     b.withOwner.slots[k] = owner;
+}
+
+bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out) {
+    IdentTable& t = scan.ids;
+    const ParserState& p = scan.parse;
+    if (!t.scopesInLog || level < 2 || level > MaxLexicalLevel) return false;
+    out.clear();
+    auto take = [&](IdentEntry* e) {
+        const bool chained = e->chainBucket < BucketCount && (e->prev != nullptr || t.buckets[e->chainBucket] == e);
+        if (e->level >= level && e->active && chained) out.push_back(e);
+    };
+    const IdentEntry* mark = p.ScopeMark[level];
+    for (IdentEntry* e = t.lastDeclared; e != nullptr && e != mark; e = e->prevDeclared) take(e);
+    if (const IdentEntry* routine = p.ScopeOwner[level])
+        for (IdentEntry* q = routine->firstParam; q != nullptr; q = q->nextInList) take(q);
+
+    // Chain order is bucket, then name; within a name the chain itself decides.
+    auto sameName = [](const IdentEntry* a, const IdentEntry* b) {
+        return a->chainBucket == b->chainBucket && a->name.view() == b->name.view();
+    };
+    std::sort(out.begin(), out.end(), [](const IdentEntry* a, const IdentEntry* b) {
+        if (a->chainBucket != b->chainBucket) return a->chainBucket < b->chainBucket;
+        const int c = a->name.view().compare(b->name.view());
+        return c != 0 ? c < 0 : std::less<const IdentEntry*>{}(a, b);
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t j = i + 1;
+        while (j < out.size() && sameName(out[i], out[j])) ++j;
+        if (j - i > 1) {
+            // The run of this name in the chain, from its start: the group's entries in the
+            // order met (the group is sorted by address, so membership is a binary search).
+            const auto first = out.begin() + static_cast<std::ptrdiff_t>(i);
+            const auto last = out.begin() + static_cast<std::ptrdiff_t>(j);
+            IdentEntry* e = out[i];
+            while (e->prev != nullptr && sameName(e->prev, out[i])) e = e->prev;
+            std::vector<IdentEntry*> ordered;
+            for (; e != nullptr && sameName(e, out[i]); e = e->next)
+                if (std::binary_search(first, last, e, std::less<const IdentEntry*>{})) ordered.push_back(e);
+            std::copy(ordered.begin(), ordered.end(), first);
+        }
+        i = j;
+    }
+    return true;
 }
 
 IdentTableFigures MeasureIdentTable(const Scan& scan) {

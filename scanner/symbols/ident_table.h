@@ -49,6 +49,12 @@ struct IdentTable {
     std::uint32_t treeSeed = 0x9E3779B9u;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
+    // Whether every visible entry above level 1 is in its scope's part of the declaration
+    // log or a parameter of the scope's routine (VisibleScopeEntries); cleared for the rest
+    // of the run when an XREF file brings visible entries above level 1 or a scope is left
+    // open by a heading without a body.
+    bool scopesInLog = true;
+    std::vector<IdentEntry*> scopeEntries;  // storage for VisibleScopeEntries' callers
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -100,6 +106,12 @@ void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
 void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
 // The routine of reference slot k (0-based), nil when none.
 IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
+
+// The visible entries at `level` and above, in chain order, when the level's scope is
+// about to close: those declared since it opened and its routine's parameters (every
+// older entry at these levels went out of sight with its own scope). False when the
+// table cannot vouch for that (see scopesInLog): the caller walks the chains instead.
+bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out);
 
 // What the table holds, for the memory figures of the benchmarks.
 struct IdentTableFigures {
