@@ -4,7 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "console/dos_path_parts.h"
@@ -20,19 +27,79 @@ bool IsKind(const std::string& path, Want want) {
     return want == Want::Directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
+// The names of a folder, upper-cased beside each as written, sorted, for the case-insensitive
+// match. Reading the folder for every name not found as written made a run over many files
+// in one folder cost the square of their number, so a listing is used again while the
+// folder is the same one with the same modification time, and only when that time lay at
+// least two seconds before the reading (a change within the same tick of a coarse clock
+// would otherwise go unseen).
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::vector<std::pair<std::string, std::string>> names;  // (upper-cased, as written)
+};
+
+constexpr std::size_t KeptListings = 64;
+std::mutex listingsLock;
+std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::string Upper(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = UpperAscii(c);
+    return out;
+}
+
+std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
+    const std::string key = dir.empty() ? "." : dir;
+    struct stat st;
+    if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    {
+        std::lock_guard<std::mutex> hold(listingsLock);
+        auto it = listings.find(key);
+        if (it != listings.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino &&
+            SameTime(it->second->modified, st.st_mtim))
+            return it->second;
+    }
+    DIR* d = ::opendir(key.c_str());
+    if (!d) return nullptr;
+    auto listing = std::make_shared<FolderListing>();
+    listing->device = st.st_dev;
+    listing->inode = st.st_ino;
+    listing->modified = st.st_mtim;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        listing->names.emplace_back(Upper(name), std::string(name));
+    }
+    ::closedir(d);
+    std::sort(listing->names.begin(), listing->names.end());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_mtim.tv_sec + 2 <= now.tv_sec) {
+        std::lock_guard<std::mutex> hold(listingsLock);
+        if (listings.size() >= KeptListings) listings.clear();
+        listings[key] = listing;
+    }
+    return listing;
+}
+
 // The name in directory dir (host path, "" for the current one) that equals comp when
 // upper-cased and is of the wanted kind; the lowest such name when there are several.
 std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::nullopt;
+    const std::shared_ptr<const FolderListing> listing = ListFolder(dir);
+    if (!listing) return std::nullopt;
+    const std::string key = Upper(comp);
+    auto it = std::lower_bound(listing->names.begin(), listing->names.end(), key,
+                               [](const auto& entry, const std::string& k) { return entry.first < k; });
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == ".." || !EqualsNoCase(name, comp)) continue;
+    for (; it != listing->names.end() && it->first == key; ++it) {
+        const std::string& name = it->second;
         if (best && name >= *best) continue;
-        if (IsKind(JoinHost(dir, name), want)) best = std::string(name);
+        if (IsKind(JoinHost(dir, name), want)) best = name;
     }
-    ::closedir(d);
     return best;
 }
 

@@ -31,7 +31,9 @@ FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_
         working += defaultExt.substr(0, 3);
     }
     if (currentFirst && Look(working, result)) return result;
-    if (Look(DirectoryPrefix(params.activeDirectory.view(), working, true), result)) return result;
+    // With no active directory this is the same name again: not looked for twice.
+    const std::string inActive = DirectoryPrefix(params.activeDirectory.view(), working, true);
+    if (!(currentFirst && inActive == working) && Look(inActive, result)) return result;
     // A name that starts at a drive or the root is looked for there only.
     if (name.find(':') != std::string_view::npos || IsNameSeparator(name[0])) return result;
     PathList list = ScannerPathList(params);

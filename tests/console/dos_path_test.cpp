@@ -1,5 +1,8 @@
 #include "console/dos_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,33 @@ TEST_F(DosNames, ResolveExistingFindsFilesWhateverTheirCase) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveExisting(c.name), c.host) << c.name;
+}
+
+// Folder listings are kept between searches: a folder that gains a file, or another folder
+// put in its place with the same time stamp, is read again.
+TEST(DosNameListings, FolderChangesAreSeen) {
+    ScratchTree tree;
+    ScopedCwd cwd(tree.Root());
+    const timespec past = {1000000000, 0};  // 2001: a listing made now is kept
+    auto stamp = [&](const std::string& rel) {
+        const timespec times[2] = {past, past};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(rel).c_str(), times, 0), 0);
+    };
+    tree.File("old/alpha.pas");
+    stamp("old");
+    EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), "old/alpha.pas");
+    EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), std::nullopt);
+
+    tree.File("old/beta.pas");  // the folder's time moves on
+    EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), "old/beta.pas");
+
+    stamp("old");
+    EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), std::nullopt);
+    std::filesystem::rename(tree.Path("old"), tree.Path("gone"));
+    tree.File("old/gamma.pas");
+    stamp("old");  // the same time as the listing kept for the first folder
+    EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), "old/gamma.pas");
+    EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), std::nullopt);
 }
 
 TEST_F(DosNames, ResolveExistingFindsDirectoriesWhenAsked) {
