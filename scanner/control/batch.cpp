@@ -21,6 +21,7 @@
 #include "scanner/control/file_names.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/control/xref_file.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_site.h"
 
@@ -124,6 +125,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     scan.run.launchedByDriver = false;
     scan.hooks.inputFile = file;
     if (options.clock) scan.hooks.clock = options.clock;
+    scan.hooks.xrefFiles = options.xrefFiles;
     if (options.output) {
         if (*options.output == "-")
             scan.hooks.listingStream = out;
@@ -390,7 +392,11 @@ Exit status: 0 every file listed without a source or set-up error; 1 some file h
 )";
 }
 
-int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
+int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
+    // The runs read the standard units' XREF files through one cache.
+    XrefFileCache xrefFiles;
+    BatchOptions options = given;
+    if (options.xrefFiles == nullptr) options.xrefFiles = &xrefFiles;
     if (options.help) {
         std::fputs(BatchUsage().c_str(), out);
         return BatchAllListed;

@@ -13,6 +13,8 @@
 
 namespace kaldo {
 
+class XrefFileCache;
+
 struct BatchOptions {
     std::optional<std::string> db;      // -d, --db
     std::optional<std::string> key;     // -k, --key (default SYSTEM)
@@ -25,6 +27,7 @@ struct BatchOptions {
     bool help = false, version = false;
     std::vector<std::string> files;
     std::function<std::tm()> clock;     // not an option: the runs' date and time (tests fix it)
+    XrefFileCache* xrefFiles = nullptr; // not an option: set by RunBatch for its runs
 };
 
 // Exit statuses.

@@ -31,6 +31,7 @@ namespace kaldo {
 struct ScanAbort {};
 
 struct HtmlCapture;
+class XrefFileCache;
 
 // What a status-window text is, for whoever mirrors the window as lines.
 enum class StatusKind : std::uint8_t {
@@ -66,6 +67,8 @@ struct ScanHooks {
     bool dataDirectoryXref = true;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
+    // When set, XREF files are read through this cache (a batch run over many sources).
+    XrefFileCache* xrefFiles = nullptr;
     // When set, a routine's cross-reference section walks the whole table for its entries;
     // tests compare the sections with and without it.
     bool sectionsWalkTable = false;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "console/dos_path.h"
@@ -313,6 +315,9 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
     return true;
 }
 
+// Reads and checks the file at `path`, or takes it from the run's cache.
+std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, std::string& why);
+
 void ReadFailure(Scan& scan, const std::string& path, const std::string& why) {
     ReportDetail(scan, path + ": " + why);
     ReportSourceError(scan, ErrReading);
@@ -394,13 +399,13 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
 // written against; such dependencies take no links.
 IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKind kind, bool linkUnit,
                      std::vector<IdentEntry*>& entries, IdentKeyText& unitName) {
-    std::vector<std::uint8_t> bytes;
     std::string why;
-    ParsedXref f;
-    if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, f, why)) {
+    const std::shared_ptr<const ParsedXref> parsed = ReadParsedXref(scan, path, why);
+    if (parsed == nullptr) {
         ReadFailure(scan, path, why);
         return nullptr;
     }
+    const ParsedXref& f = *parsed;
     if (kind == XrefKind::Unit && f.header.kind != static_cast<std::uint16_t>(XrefKind::Unit)) {
         ReadFailure(scan, path, "it describes no unit");
         return nullptr;
@@ -725,5 +730,58 @@ std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
     }
     return 0;
 }
+
+// --- The run's cache ---------------------------------------------------------------------
+
+struct XrefFileCache::Files {
+    struct File {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec modified, changed;
+        std::shared_ptr<const ParsedXref> parsed;
+    };
+    std::mutex lock;
+    std::unordered_map<std::string, File> byPath;
+};
+
+XrefFileCache::XrefFileCache() : files(std::make_unique<Files>()) {}
+XrefFileCache::~XrefFileCache() = default;
+
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, std::string& why) {
+    XrefFileCache::Files* cache = scan.hooks.xrefFiles != nullptr ? scan.hooks.xrefFiles->files.get() : nullptr;
+    struct stat st {};
+    const bool known = cache != nullptr && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (known) {
+        std::lock_guard<std::mutex> hold(cache->lock);
+        auto it = cache->byPath.find(path);
+        if (it != cache->byPath.end()) {
+            const XrefFileCache::Files::File& c = it->second;
+            if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+                SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim))
+                return c.parsed;
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    auto parsed = std::make_shared<ParsedXref>();
+    if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, *parsed, why))
+        return nullptr;
+    // Kept only when the file was last changed well before it was read: a change within
+    // the same tick of a coarse clock would leave the time stamps as they were.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (known && st.st_ctim.tv_sec + 2 <= now.tv_sec && st.st_mtim.tv_sec + 2 <= now.tv_sec &&
+        static_cast<std::size_t>(st.st_size) == bytes.size()) {
+        std::lock_guard<std::mutex> hold(cache->lock);
+        cache->byPath[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, parsed};
+    }
+    return parsed;
+}
+
+}  // namespace
 
 }  // namespace kaldo

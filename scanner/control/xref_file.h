@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,20 @@ struct LoadedXref {
 
 struct XrefFileState {
     std::vector<LoadedXref> loaded;  // in the order they were read
+};
+
+// The XREF files a run over many sources reads again and again (the standard units'),
+// each read and checked once: a file is read again when it is no longer the same file
+// (device, inode, size, modification and change times) or was changed too recently for
+// its time stamps to tell. Safe to share between the threads of a batch run.
+class XrefFileCache {
+public:
+    XrefFileCache();
+    ~XrefFileCache();
+    XrefFileCache(const XrefFileCache&) = delete;
+    XrefFileCache& operator=(const XrefFileCache&) = delete;
+    struct Files;
+    std::unique_ptr<Files> files;
 };
 
 // --- Operations ------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include "tests/scanner/control/xref_fixture.h"
 
@@ -353,6 +355,44 @@ TEST(UnitXrefLinkTest, LinksRoundTripThroughTheirSlots) {
     }
     XrefLink back;
     EXPECT_FALSE(DecodeXrefLink(RecordSlot{{1, 0, 0, 1}}, back));
+}
+
+// A batch run reads XREF files through one cache: what it gives is what reading the file
+// gives, a file rewritten since is read again, and a damaged one is reported every time.
+TEST(XrefFileCacheTest, GivesWhatTheFileHoldsNow) {
+    ScratchDir dir;
+    auto writeUnit = [&](std::string_view constant) {
+        dir.write("util.pas", "unit Util;\ninterface\nconst " + std::string(constant) + " = 1;\nimplementation\nend.\n");
+        XrefScan writer;
+        writer.params().createXrefFile = YesNoOpt::Yes;
+        ASSERT_TRUE(writer.Run("util.pas"));
+        ASSERT_TRUE(fs::exists(dir.path("UTIL.XRF")));
+    };
+    dir.write("prog.pas", "program Prog;\nuses Util;\nbegin\nend.\n");
+    XrefFileCache cache;
+    auto owners = [&](std::string_view a, std::string_view b) {
+        XrefScan user;
+        user.f.scan.hooks.xrefFiles = &cache;
+        EXPECT_TRUE(user.Run("prog.pas"));
+        EXPECT_EQ(user.Errors(28), 0);
+        return std::make_pair(XrefScan::OwnerName(user.Find(a)), XrefScan::OwnerName(user.Find(b)));
+    };
+    writeUnit("First");
+    // Only a file older than its time stamps' tick is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(owners("FIRST", "SECOND"), std::make_pair(std::string("UTIL"), std::string())) << run;
+
+    writeUnit("Second");
+    EXPECT_EQ(owners("FIRST", "SECOND"), std::make_pair(std::string(), std::string("UTIL")));
+
+    dir.write("UTIL.XRF", std::string(2 * IdentRecordSize, 'x'));
+    for (int run = 0; run < 2; ++run) {
+        XrefScan user;
+        user.f.scan.hooks.xrefFiles = &cache;
+        user.Run("prog.pas");
+        EXPECT_EQ(user.Errors(28), 1) << run;
+    }
 }
 
 }  // namespace
