@@ -411,8 +411,24 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             for (; next < scope.size() && scope[next]->chainBucket == bucket; ++next) consider(*scope[next]);
             continue;
         }
-        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next)
+        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
+            // The chain runs in name order, not in the order the entries were made: the
+            // next entry is fetched while this one is written.
+            // Two ahead: the entry after next (the next one was asked for a turn ago) and
+            // the next one's first reference block.
+            if (const IdentEntry* n = e->next) {
+                if (const IdentEntry* m = n->next) {
+                    __builtin_prefetch(m);
+                    __builtin_prefetch(reinterpret_cast<const char*>(m) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(m) + 128);
+                }
+                if (n->refs != nullptr) {
+                    __builtin_prefetch(n->refs);
+                    __builtin_prefetch(reinterpret_cast<const char*>(n->refs) + 64);
+                }
+            }
             if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
+        }
     }
     if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
     if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");
