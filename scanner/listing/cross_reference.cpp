@@ -412,10 +412,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             continue;
         }
         for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
-            // The chain runs in name order, not in the order the entries were made: the
-            // next entry is fetched while this one is written.
-            // Two ahead: the entry after next (the next one was asked for a turn ago) and
-            // the next one's first reference block.
+            // The chain runs in name order, not in the order the entries were made, so the
+            // memory ahead is asked for while this entry is written: the entry after next
+            // (the next one was asked for a turn ago) and the next one's first reference block.
             if (const IdentEntry* n = e->next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);

@@ -213,7 +213,7 @@ struct RefFlags {
 // arrays hold slot k at index k - 1. The identifier table fills them (SetRefRoutine,
 // SetRefWithOwner, Set); readers index them like arrays, the routines through
 // RefRoutine. Most identifiers have a few references, so most blocks are far from full:
-// the slots are kept small (eight bytes and four bits) rather than the blocks fewer.
+// the slots are kept small (seven bytes and four bits) rather than the blocks fewer.
 struct RefBlock {
     SourcePosition position[RefsPerBlock];
     RefRoutines routine;
