@@ -32,7 +32,10 @@ public:
     void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
         std::size_t at = (offset_ + align - 1) & ~(align - 1);
         if (chunks_.empty() || at + size > chunkSize_) {
-            std::size_t want = size > ChunkSize ? size : ChunkSize;
+            // The first chunks are smaller, so that a small file's run clears no more
+            // memory than it uses; from the third on they have the full size.
+            const std::size_t chunk = ChunkSize >> (chunks_.size() < 2 ? 2 - chunks_.size() : 0);
+            std::size_t want = size > chunk ? size : chunk;
             chunks_.push_back(std::make_unique<std::byte[]>(want));
             chunkSize_ = want;
             at = 0;
