@@ -14,7 +14,7 @@ bool SourceReader::Open(const std::string& hostPath) {
     Close();
     file_ = std::fopen(hostPath.c_str(), "rb");
     if (!file_) return false;
-    if (!buf_) buf_ = std::make_unique<char[]>(BufferSize);
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(BufferSize);  // only what fread put there is looked at
     data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
