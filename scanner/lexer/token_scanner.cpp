@@ -231,9 +231,22 @@ void ScanIdentifier(Scan& scan) {
     CapturePosition(scan);
     t.RawText.clear();
     t.RawText.push_back(t.CurChar);
+    if (t.InMainFile) {
+        // On a line of the main file the rest of the word is taken straight from the line:
+        // what GetChar does for a character on the line inside a word (nothing reaches
+        // the listing line until the word is complete).
+        const bool counted = scan.Params.codeAnalysis == OnOff::On;
+        while (IsIdentChar(t.NextChar)) {
+            t.CurChar = t.NextChar;
+            t.NextChar = t.Column < t.activeEnd ? t.LineBuffer[t.Column] : NoChar;
+            ++t.Column;
+            if (counted) ++t.programChars;
+            t.RawText.push_back(t.CurChar);  // past 20 characters: read, not kept
+        }
+    }
     while (IsIdentChar(t.NextChar)) {
         GetChar(scan);
-        t.RawText.push_back(t.CurChar);  // past 20 characters: read, not kept
+        t.RawText.push_back(t.CurChar);
     }
     const std::size_t n = t.RawText.size();
     t.IdentKey.len = static_cast<std::uint8_t>(n);
