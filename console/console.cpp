@@ -40,6 +40,9 @@ void LineFeed(Console& con) {
     else ScrollUp(con);
 }
 
+// The characters that move the cursor or sound instead of being written.
+bool IsControl(std::uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
+
 void PutChar(Console& con, std::uint8_t ch) {
     switch (ch) {
     case 7:
@@ -114,7 +117,22 @@ void TextBackground(Console& con, int colour) {
 }
 
 void WriteText(Console& con, std::string_view text) {
-    for (char c : text) PutChar(con, static_cast<std::uint8_t>(c));
+    // Plain characters short of the area's last column go straight into the row's cells
+    // (the status window writes a few on every listed line); the rest through PutChar.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const int width = AreaWidth(con), left = con.winLeft;
+        Cell* row = &con.Video.at(1, con.winTop + con.curY - 1);
+        const std::uint8_t attr = con.TextAttr;
+        int x = con.curX;
+        for (; i < text.size() && x < width; ++i, ++x) {
+            const auto ch = static_cast<std::uint8_t>(text[i]);
+            if (IsControl(ch)) break;
+            if (const int col = left + x - 1; col <= ScreenWidth) row[col - 1] = Cell{ch, attr};
+        }
+        con.curX = x;
+        if (i < text.size()) PutChar(con, static_cast<std::uint8_t>(text[i++]));
+    }
     con.changed = true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -112,6 +113,42 @@ TEST(Screen, ControlCharactersActAsOnAPcConsole) {
     WriteLn(h.con);
     EXPECT_EQ(WhereY(h.con), 3);  // the second CR LF scrolled the 3-row area
     EXPECT_EQ(ScreenText(h.con, 1, 1, 4), "line");
+}
+
+// Text written as a whole lands exactly as the same characters written one by one: in
+// areas of one column, of the full screen, one column wider than it and in between,
+// with control characters, wraps at the right edge and scrolls at the bottom.
+TEST(Screen, TextAsAWholeActsAsItsCharactersOneByOne) {
+    struct Area {
+        int left, top, right, bottom;
+    };
+    const Area areas[] = {{1, 1, 80, 25}, {1, 1, 81, 25}, {5, 2, 14, 4}, {40, 10, 40, 12},
+                          {70, 20, 81, 25}, {3, 24, 79, 25}};
+    const char alphabet[] = "abcXYZ 019#\a\b\n\r\xB3\xDB";
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Area& a : areas) {
+        HeadlessConsole whole, single;
+        for (HeadlessConsole* h : {&whole, &single}) {
+            for (int row = 1; row <= 25; ++row) WriteAt(h->con, 1, row, std::string(80, '.'));
+            SetWindow(h->con, a.left, a.top, a.right, a.bottom);
+        }
+        for (int piece = 0; piece < 300; ++piece) {
+            std::string text;
+            const unsigned length = next() % 30;
+            for (unsigned k = 0; k < length; ++k) text += alphabet[next() % (sizeof alphabet - 1)];
+            const int colour = static_cast<int>(next() % 16);
+            TextColor(whole.con, colour);
+            TextColor(single.con, colour);
+            WriteText(whole.con, text);
+            for (char c : text) WriteChar(single.con, c);
+            ASSERT_EQ(std::memcmp(&whole.con.Video, &single.con.Video, sizeof(ScreenImage)), 0)
+                << "area " << a.left << "," << a.top << "-" << a.right << "," << a.bottom << " piece " << piece;
+            ASSERT_EQ(WhereX(whole.con), WhereX(single.con));
+            ASSERT_EQ(WhereY(whole.con), WhereY(single.con));
+            ASSERT_EQ(whole.con.BeepCount, single.con.BeepCount);
+        }
+    }
 }
 
 TEST(Screen, ClearsAndCursorMovesStayInsideTheArea) {
