@@ -82,6 +82,19 @@ void Fetch(Scan& scan) {
     AppendListingChar(scan, t.CurChar);
 }
 
+// GetChar for the common case, inline in the loops that read many characters: the next
+// character lies on the main file's current line. Anything else goes through GetChar.
+inline void StepChar(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (!t.InMainFile || t.AtEndOfText || t.Column > t.activeEnd) return GetChar(scan);
+    t.NextChar = NoChar;
+    Fetch(scan);
+    if (scan.Params.codeAnalysis == OnOff::On) {
+        ++t.programChars;
+        if (t.TokenKind == Token::Comment) ++t.commentChars;
+    }
+}
+
 // --- The stop prompt --------------------------------------------------------------------
 
 void PollStop(Scan& scan) {
@@ -357,7 +370,7 @@ bool ParenComment(Scan& scan) {
     GetChar(scan);
     GetChar(scan);
     if (t.CurChar == '$') Directive(scan);
-    while (!t.AtEndOfText && !t.commentEnded && !(t.CurChar == '*' && t.NextChar == ')')) GetChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && !(t.CurChar == '*' && t.NextChar == ')')) StepChar(scan);
     if (t.returnComment) return true;
     if (!t.commentEnded) GetChar(scan);
     t.commentEnded = false;
@@ -378,7 +391,7 @@ bool BraceComment(Scan& scan) {
     } else if (t.CurChar == '$') {
         Directive(scan);
     }
-    while (!t.AtEndOfText && !t.commentEnded && t.CurChar != '}') GetChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && t.CurChar != '}') StepChar(scan);
     t.commentEnded = false;
     return t.returnComment;
 }
@@ -541,7 +554,7 @@ void NextToken(Scan& scan) {
             InsertAutoComment(scan);
             scan.parse.AutoCommentRequest = false;
         }
-        do GetChar(scan);
+        do StepChar(scan);
         while (IsBlank(t.CurChar));
         if (t.CurChar == '-' && IsDigit(t.NextChar)) GetChar(scan);  // the sign is listed, not a token
         if (t.CurChar == '@') {
