@@ -44,6 +44,15 @@ struct PStr {
         len = static_cast<std::uint8_t>(n + k);
         return k == v.size();
     }
+    // Puts `front` before the text, keeping what fits (the text's end is dropped first);
+    // `front` must not lie inside this string.
+    constexpr void prepend(std::string_view front) {
+        const std::size_t k = std::min(front.size(), N);
+        const std::size_t n = std::min(size(), N - k);
+        for (std::size_t i = n; i-- > 0;) s[k + i] = s[i];
+        for (std::size_t i = 0; i < k; ++i) s[i] = front[i];
+        len = static_cast<std::uint8_t>(k + n);
+    }
     constexpr bool push_back(char c) {
         std::size_t n = size();
         if (n >= N) return false;

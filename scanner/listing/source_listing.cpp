@@ -1,6 +1,7 @@
 #include "scanner/listing/source_listing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
@@ -31,6 +32,16 @@ void AppendSpaces(PStr<N>& out, std::size_t n) {
 
 int LevelOf(int level) {
     return std::clamp(level, 0, MaxLevel);
+}
+
+// Whether a block opened (or closed) at some depth on this line.
+bool AnyMark(const bool (&marks)[DiagramColumns + 2]) {
+    static_assert(sizeof marks == 10);
+    std::uint64_t low;
+    std::uint16_t high;
+    std::memcpy(&low, marks, 8);
+    std::memcpy(&high, marks + 8, 2);
+    return (low | high) != 0;
 }
 
 // What a diagram column shows before it is drawn.
@@ -145,6 +156,17 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan) {
     auto put = [&](Mark m) {
         if (column < static_cast<int>(DiagramWidth)) marks[++column] = m;
     };
+    const bool graphic = scan.Params.blockDiagramming == BlockDiagramMode::Graphic;
+    PStr<DiagramWidth> out{};
+    if (!AnyMark(l.BlockOpened) && !AnyMark(l.BlockClosed)) {
+        // Most lines: nothing began or ended, so the open depths and then blanks.
+        const int depth = std::min<int>(l.DiagramDepth, Deepest);
+        l.DiagramDepth = static_cast<std::uint8_t>(depth);
+        std::memset(out.s, ' ', DiagramWidth);
+        for (int c = 1; c <= depth; ++c) out.s[c - 1] = graphic ? Diagram::Vertical : static_cast<char>('0' + c);
+        out.len = DiagramWidth;
+        return out;
+    }
     auto closed = [&](int d) { return d >= 1 && d <= Deepest && l.BlockClosed[d]; };
     auto opened = [&](int d) { return d >= 1 && d <= Deepest && l.BlockOpened[d]; };
 
@@ -179,8 +201,6 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan) {
     std::fill(std::begin(l.BlockOpened), std::end(l.BlockOpened), false);
     std::fill(std::begin(l.BlockClosed), std::end(l.BlockClosed), false);
 
-    const bool graphic = scan.Params.blockDiagramming == BlockDiagramMode::Graphic;
-    PStr<DiagramWidth> out{};
     bool firstMark = true;
     for (int c = 1; c <= column; ++c) {
         const Mark m = marks[c];
@@ -249,16 +269,12 @@ void ListLine(Scan& scan) {
 
     const PStr<MaxPrefix> prefix = ListingPrefix(scan);
     if (!prefix.empty()) {
-        ListingText line = MakePStr<MaxListingLine>(prefix.view());
-        line.append(l.ListingLine.view());
-        l.ListingLine = line;
+        l.ListingLine.prepend(prefix.view());
         if (!l.EmboldLine1.empty() || !l.EmboldLine2.empty()) {
-            for (OverprintText* over : {&l.EmboldLine1, &l.EmboldLine2}) {
-                OverprintText shifted{};
-                AppendSpaces(shifted, prefix.size());
-                shifted.append(over->view());
-                *over = shifted;
-            }
+            PStr<MaxPrefix> blank{};
+            AppendSpaces(blank, prefix.size());
+            l.EmboldLine1.prepend(blank.view());
+            l.EmboldLine2.prepend(blank.view());
         }
     }
 

@@ -35,6 +35,24 @@ TEST(PStr, AssignmentTruncatesAndDamagedLengthIsClamped) {
     EXPECT_FALSE(e.push_back('X'));
 }
 
+TEST(PStr, PrependKeepsWhatFitsFromTheFront) {
+    struct Case {
+        std::string_view text, front, expected;
+    };
+    const Case cases[] = {
+        {"ab", "12", "12ab"},
+        {"abcd", "12", "12abc"},   // the text's end is dropped
+        {"", "123", "123"},
+        {"abc", "", "abc"},
+        {"ab", "123456", "12345"},  // the front alone fills it
+    };
+    for (const Case& c : cases) {
+        PStr<5> p = MakePStr<5>(c.text);
+        p.prepend(c.front);
+        EXPECT_EQ(p.view(), c.expected) << c.front << " before " << c.text;
+    }
+}
+
 struct ByteRange {
     std::size_t first, last;
 };
