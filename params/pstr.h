@@ -32,7 +32,7 @@ struct PStr {
     constexpr void clear() { len = 0; }
     constexpr void assign(std::string_view v) {
         std::size_t n = std::min(v.size(), N);
-        for (std::size_t i = 0; i < n; ++i) s[i] = v[i];
+        Copy(s, v.data(), n);
         len = static_cast<std::uint8_t>(n);
     }
     constexpr PStr& operator=(std::string_view v) { assign(v); return *this; }
@@ -40,7 +40,7 @@ struct PStr {
     constexpr bool append(std::string_view v) {
         std::size_t n = size();
         std::size_t k = std::min(v.size(), N - n);
-        for (std::size_t i = 0; i < k; ++i) s[n + i] = v[i];
+        Copy(s + n, v.data(), k);
         len = static_cast<std::uint8_t>(n + k);
         return k == v.size();
     }
@@ -49,8 +49,12 @@ struct PStr {
     constexpr void prepend(std::string_view front) {
         const std::size_t k = std::min(front.size(), N);
         const std::size_t n = std::min(size(), N - k);
-        for (std::size_t i = n; i-- > 0;) s[k + i] = s[i];
-        for (std::size_t i = 0; i < k; ++i) s[i] = front[i];
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = n; i-- > 0;) s[k + i] = s[i];
+        } else if (n != 0) {
+            std::memmove(s + k, s, n);
+        }
+        Copy(s, front.data(), k);
         len = static_cast<std::uint8_t>(k + n);
     }
     constexpr bool push_back(char c) {
@@ -65,6 +69,18 @@ struct PStr {
         if (n < size()) len = static_cast<std::uint8_t>(n);
     }
     friend constexpr bool operator==(const PStr& a, std::string_view b) { return a.view() == b; }
+
+private:
+    // Text copied in from elsewhere: a library copy at run time, a loop when constant.
+    static constexpr void Copy(char* to, const char* from, std::size_t n) {
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else if (n != 0) {
+            std::memcpy(to, from, n);
+        }
+    }
+
+public:
     template <std::size_t M>
     friend constexpr bool operator==(const PStr& a, const PStr<M>& b) { return a.view() == b.view(); }
 };
