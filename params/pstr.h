@@ -69,20 +69,19 @@ struct PStr {
         if (n < size()) len = static_cast<std::uint8_t>(n);
     }
     friend constexpr bool operator==(const PStr& a, std::string_view b) { return a.view() == b; }
+    template <std::size_t M>
+    friend constexpr bool operator==(const PStr& a, const PStr<M>& b) { return a.view() == b.view(); }
 
 private:
-    // Text copied in from elsewhere: a library copy at run time, a loop when constant.
+    // Text copied in (it may be a part of this string's own text): the library's copy at
+    // run time, a loop when constant.
     static constexpr void Copy(char* to, const char* from, std::size_t n) {
         if (std::is_constant_evaluated()) {
             for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
         } else if (n != 0) {
-            std::memcpy(to, from, n);
+            std::memmove(to, from, n);
         }
     }
-
-public:
-    template <std::size_t M>
-    friend constexpr bool operator==(const PStr& a, const PStr<M>& b) { return a.view() == b.view(); }
 };
 
 template <std::size_t N>

@@ -33,6 +33,13 @@ TEST(PStr, AssignmentTruncatesAndDamagedLengthIsClamped) {
     e.len = 200;  // a damaged length byte
     EXPECT_EQ(e.size(), 3u);
     EXPECT_FALSE(e.push_back('X'));
+
+    // A part of its own text assigned or appended.
+    PStr<8> own = MakePStr<8>("ABCDEF");
+    own.assign(own.view().substr(2));
+    EXPECT_EQ(own.view(), "CDEF");
+    own.append(own.view());
+    EXPECT_EQ(own.view(), "CDEFCDEF");
 }
 
 TEST(PStr, PrependKeepsWhatFitsFromTheFront) {
