@@ -6,21 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "dos_test_support.h"
+#include "tests/support/clock_reading.h"
 
 namespace kaldo {
 namespace {
 
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return t;
-}
+constexpr auto At = test::ClockReading;
 
 TEST(DateTimeTexts, TwelveHourRule) {
     // The file text keeps seconds in steps of 2, so 12:00:01 is 12:00:00 there.

@@ -16,6 +16,7 @@
 
 #include "scanner/control/batch.h"
 #include "tests/scanner/control/control_fixture.h"
+#include "tests/support/clock_reading.h"
 
 namespace kaldo::test {
 
@@ -27,16 +28,7 @@ struct Outcome {
     std::map<std::string, std::string> files;  // the .LST files written, by name
 };
 
-inline std::tm FixedClock() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 2;
-    t.tm_mday = 14;
-    t.tm_hour = 9;
-    t.tm_min = 26;
-    t.tm_sec = 53;
-    return t;
-}
+inline std::tm FixedClock() { return ClockReading(2026, 3, 14, 9, 26, 53); }
 
 inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs) {
     words.insert(words.begin(), {"-j", std::to_string(jobs)});

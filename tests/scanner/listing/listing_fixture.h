@@ -23,21 +23,12 @@
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
 #include "scanner/listing/page_writer.h"
+#include "tests/support/clock_reading.h"
 #include "tests/support/headless_console.h"
 
 namespace kaldo::test {
 
-// 21 December 1990, 9:05:07 in the morning.
-inline std::tm FixedClock() {
-    std::tm t{};
-    t.tm_year = 90;
-    t.tm_mon = 11;
-    t.tm_mday = 21;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
+inline std::tm FixedClock() { return ClockReading(1990, 12, 21, 9, 5, 7); }
 
 inline constexpr std::string_view FixedDate = "Dec 21, 1990";
 inline constexpr std::string_view FixedTime = " 9:05:07 AM";

@@ -26,6 +26,7 @@
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
 #include "scanner/symbols/reserved_words.h"
+#include "tests/support/clock_reading.h"
 #include "tests/support/golden.h"
 #include "tests/support/headless_console.h"
 
@@ -58,15 +59,7 @@ public:
         p.printSpooler = OnOff::Off;
         p.printerColumnWidth = 75;  // reference lines break at 75
         p.leftMargin = 0;
-        scan.hooks.clock = [] {
-            std::tm t{};
-            t.tm_year = 90;
-            t.tm_mon = 11;
-            t.tm_mday = 21;
-            t.tm_hour = 9;
-            t.tm_min = 5;
-            return t;
-        };
+        scan.hooks.clock = [] { return ClockReading(1990, 12, 21, 9, 5, 0); };
         scan.hooks.message = [this](StatusKind, std::string_view line) { messages.emplace_back(line); };
         out = open_memstream(&buffer, &size);
         RunState& run = scan.run;
