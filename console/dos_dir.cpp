@@ -50,12 +50,6 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-std::string UpperKey(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = UpperAscii(c);
-    return out;
-}
-
 // What a DOS search returns before the listing's own filter: hidden, system and
 // directory entries only when the selection names them.
 bool FoundBySearch(std::uint8_t attr, std::uint16_t selection) {
@@ -148,7 +142,7 @@ std::vector<DirEntry> ReadDirectory(std::string_view mask, std::uint16_t selecti
     };
     std::vector<Keyed> keyed;
     keyed.reserve(entries.size());
-    for (DirEntry& e : entries) keyed.push_back({UpperKey(e.name), UpperKey(e.ext), &e});
+    for (DirEntry& e : entries) keyed.push_back({UpperAsciiCopy(e.name), UpperAsciiCopy(e.ext), &e});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.name != b.name) return a.name < b.name;
         if (a.ext != b.ext) return a.ext < b.ext;

@@ -46,12 +46,6 @@ std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-std::string Upper(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = UpperAscii(c);
-    return out;
-}
-
 std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     const std::string key = dir.empty() ? "." : dir;
     struct stat st;
@@ -72,7 +66,7 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     while (const dirent* e = ::readdir(d)) {
         std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
-        listing->names.emplace_back(Upper(name), std::string(name));
+        listing->names.emplace_back(UpperAsciiCopy(name), std::string(name));
     }
     ::closedir(d);
     std::sort(listing->names.begin(), listing->names.end());
@@ -91,7 +85,7 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
 std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want) {
     const std::shared_ptr<const FolderListing> listing = ListFolder(dir);
     if (!listing) return std::nullopt;
-    const std::string key = Upper(comp);
+    const std::string key = UpperAsciiCopy(comp);
     auto it = std::lower_bound(listing->names.begin(), listing->names.end(), key,
                                [](const auto& entry, const std::string& k) { return entry.first < k; });
     std::optional<std::string> best;
@@ -127,11 +121,10 @@ std::string JoinHost(const std::string& base, std::string_view comp) {
     return out;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
+std::string UpperAsciiCopy(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = UpperAscii(c);
+    return out;
 }
 
 std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory) {

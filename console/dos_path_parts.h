@@ -22,7 +22,8 @@ DosNameParts SplitDosName(std::string_view dosName);
 // base + "/" + comp (no separator doubled; an empty base gives comp alone).
 std::string JoinHost(const std::string& base, std::string_view comp);
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// The name with its ASCII letters upper-cased: the key names are compared by.
+std::string UpperAsciiCopy(std::string_view name);
 
 }  // namespace kaldo
 
