@@ -167,21 +167,24 @@ static_assert(sizeof(IdentEntry) <= 160);
 
 constexpr std::size_t RefsPerBlock = 10;
 
+// A routine's number in three bytes, low byte first (entries and reference slots keep it so).
+inline std::uint32_t GetNumber24(const std::uint8_t (&b)[3]) {
+    return b[0] | static_cast<std::uint32_t>(b[1]) << 8 | static_cast<std::uint32_t>(b[2]) << 16;
+}
+inline void SetNumber24(std::uint8_t (&b)[3], std::uint32_t n) {
+    b[0] = static_cast<std::uint8_t>(n);
+    b[1] = static_cast<std::uint8_t>(n >> 8);
+    b[2] = static_cast<std::uint8_t>(n >> 16);
+}
+
 // The routine of each reference, three bytes a slot: its number in the identifier
 // table's list of routines that references were made in (`RefRoutine` gives the entry
 // back). Zero is nil. The scan's budget holds fewer entries than three bytes number.
 struct RefRoutines {
     static constexpr std::uint32_t Limit = 1u << 24;
     std::uint8_t number[RefsPerBlock][3];
-    std::uint32_t operator[](std::size_t k) const {
-        return number[k][0] | static_cast<std::uint32_t>(number[k][1]) << 8 |
-               static_cast<std::uint32_t>(number[k][2]) << 16;
-    }
-    void Set(std::size_t k, std::uint32_t n) {
-        number[k][0] = static_cast<std::uint8_t>(n);
-        number[k][1] = static_cast<std::uint8_t>(n >> 8);
-        number[k][2] = static_cast<std::uint8_t>(n >> 16);
-    }
+    std::uint32_t operator[](std::size_t k) const { return GetNumber24(number[k]); }
+    void Set(std::size_t k, std::uint32_t n) { SetNumber24(number[k], n); }
 };
 
 // The WITH variable of each reference: only members have one, so the addresses live in a

@@ -613,16 +613,13 @@ void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
     // The entry keeps its number; an entry of an earlier file's run (or one given back
     // and made again) is not the one its number names and gets a new one.
     std::vector<IdentEntry*>& list = scan.ids.routines;
-    std::uint32_t n = routine->routineNumber[0] | static_cast<std::uint32_t>(routine->routineNumber[1]) << 8 |
-                      static_cast<std::uint32_t>(routine->routineNumber[2]) << 16;
+    std::uint32_t n = GetNumber24(routine->routineNumber);
     if (n == 0 || n >= list.size() || list[n] != routine) {
         if (list.empty()) list.push_back(nullptr);
         if (list.size() >= RefRoutines::Limit) ReportSourceError(scan, Err::MemoryOverflow);
         n = static_cast<std::uint32_t>(list.size());
         list.push_back(routine);
-        routine->routineNumber[0] = static_cast<std::uint8_t>(n);
-        routine->routineNumber[1] = static_cast<std::uint8_t>(n >> 8);
-        routine->routineNumber[2] = static_cast<std::uint8_t>(n >> 16);
+        SetNumber24(routine->routineNumber, n);
     }
     b.routine.Set(k, n);
 }
