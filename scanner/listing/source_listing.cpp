@@ -151,22 +151,22 @@ void AdvanceCounters(Scan& scan) {
 PStr<DiagramWidth> BlockDiagram(Scan& scan) {
     ListingState& l = scan.listing;
     constexpr int Deepest = DiagramColumns;  // 8
-    Mark marks[DiagramWidth + 1] = {};       // columns 1..9
-    int column = 0;
-    auto put = [&](Mark m) {
-        if (column < static_cast<int>(DiagramWidth)) marks[++column] = m;
-    };
     const bool graphic = scan.Params.blockDiagramming == BlockDiagramMode::Graphic;
     PStr<DiagramWidth> out{};
     if (!AnyMark(l.BlockOpened) && !AnyMark(l.BlockClosed)) {
         // Most lines: nothing began or ended, so the open depths and then blanks.
         const int depth = std::min<int>(l.DiagramDepth, Deepest);
         l.DiagramDepth = static_cast<std::uint8_t>(depth);
-        std::memset(out.s, ' ', DiagramWidth);
-        for (int c = 1; c <= depth; ++c) out.s[c - 1] = graphic ? Diagram::Vertical : static_cast<char>('0' + c);
-        out.len = DiagramWidth;
+        for (int c = 1; c <= depth; ++c) out.push_back(graphic ? GraphicMark(Mark::Open, true) : AsciiMark(Mark::Open, c));
+        while (out.push_back(AsciiMark(Mark::Blank, 0))) {
+        }
         return out;
     }
+    Mark marks[DiagramWidth + 1] = {};  // columns 1..9
+    int column = 0;
+    auto put = [&](Mark m) {
+        if (column < static_cast<int>(DiagramWidth)) marks[++column] = m;
+    };
     auto closed = [&](int d) { return d >= 1 && d <= Deepest && l.BlockClosed[d]; };
     auto opened = [&](int d) { return d >= 1 && d <= Deepest && l.BlockOpened[d]; };
 
