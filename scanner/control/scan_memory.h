@@ -45,10 +45,12 @@ public:
         used_ += size;
         return p;
     }
-    template <class T>
-    T* New() {
+    // An object made in the arena, value-initialised or copied from `from`.
+    template <class T, class... From>
+    T* New(const From&... from) {
         static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed one by one");
-        return new (Allocate(sizeof(T), alignof(T))) T{};
+        static_assert(sizeof...(From) <= 1);
+        return new (Allocate(sizeof(T), alignof(T))) T{from...};
     }
     // Counts memory that lives elsewhere (a buffer the scan holds) against the budget.
     void Take(std::size_t size) { used_ += size; }

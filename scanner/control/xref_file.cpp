@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -123,9 +124,9 @@ const IdentEntry* FindActiveByName(const Scan& scan, const IdentKeyText& name) {
     return nullptr;
 }
 
-IdentEntry* NewLoadedEntry(Scan& scan) {
+IdentEntry* NewLoadedEntry(Scan& scan, const IdentEntry& from = IdentEntry{}) {
     CheckMemory(scan, sizeof(IdentEntry));
-    return scan.memory.New<IdentEntry>();
+    return scan.memory.New<IdentEntry>(from);
 }
 
 // --- Reading ----------------------------------------------------------------------------
@@ -167,16 +168,22 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return ok;
 }
 
+// The six link slots of an identifier record.
+enum LinkSlot { EnclosingSlot, FirstParamSlot, NextInListSlot, TypeSlot, FieldsSlot, NextFieldSlot, LinkSlotCount };
+
 // A file checked record by record, not yet entered.
 struct ParsedXref {
     XrefHeaderRecord header;
     XrefUnitHeader unit;
     std::vector<XrefDependencyRecord> dependencies;
     std::vector<IdentRecord> idents;
+    // Made once for every run that enters the file: each identifier's entry as a run takes
+    // it, without its links; its links decoded; and the identifiers that go into the bucket
+    // chains (by record number, 0-based), in the order they are linked.
+    std::vector<IdentEntry> entries;
+    std::vector<std::array<XrefLink, LinkSlotCount>> links;
+    std::vector<std::uint32_t> chained;
 };
-
-// The six link slots of an identifier record.
-enum LinkSlot { EnclosingSlot, FirstParamSlot, NextInListSlot, TypeSlot, FieldsSlot, NextFieldSlot, LinkSlotCount };
 
 const RecordSlot& SlotOf(const IdentRecord& r, int slot) {
     switch (slot) {
@@ -312,6 +319,26 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
                                                                                           : -1;
         }))
         return why = "a field list runs in a circle", false;
+
+    f.entries.clear();
+    f.links.clear();
+    f.chained.clear();
+    f.entries.reserve(idents);
+    f.links.reserve(idents);
+    for (std::size_t i = 0; i < idents; ++i) {
+        const IdentRecord& r = f.idents[i];
+        IdentEntry& e = f.entries.emplace_back(FromRecord(r));
+        e.fileNumber = 0;      // include file numbers of the unit mean nothing here
+        e.refFilter = 0;       // decided again under the run's options
+        e.xrefEnabled = true;  // the run's references to it are recorded
+        e.isForward = false;   // bodies are the unit's business
+        e.awaitingBody = false;
+        auto& decoded = f.links.emplace_back();
+        for (int s = 0; s < LinkSlotCount; ++s) DecodeXrefLink(SlotOf(r, s), decoded[s]);
+        if (LinkedIntoTable(e)) f.chained.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::stable_sort(f.chained.begin(), f.chained.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return LinkedBefore(f.entries[a], f.entries[b]); });
     return true;
 }
 
@@ -346,23 +373,15 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     unit->xrefEnabled = true;
 
     entries.clear();
-    entries.reserve(f.idents.size());
-    for (const IdentRecord& r : f.idents) {
-        IdentEntry* e = NewLoadedEntry(scan);
-        *e = FromRecord(r);
+    entries.reserve(f.entries.size());
+    for (const IdentEntry& made : f.entries) {
+        IdentEntry* e = NewLoadedEntry(scan, made);
         e->self = e;
         e->ownerUnit = unit;
-        e->fileNumber = 0;         // include file numbers of the unit mean nothing here
-        e->refFilter = 0;          // decided again under this run's options
-        e->xrefEnabled = true;     // this run's references to it are recorded
-        e->isForward = false;      // bodies are the unit's business
-        e->awaitingBody = false;
         entries.push_back(e);
     }
 
-    auto resolve = [&](const RecordSlot& slot) -> IdentEntry* {
-        XrefLink link;
-        DecodeXrefLink(slot, link);
+    auto resolve = [&](const XrefLink& link) -> IdentEntry* {
         if (link.record == 0) return nullptr;
         if (link.dependency == 0) return entries[link.record - 1];
         const LoadedXref* dep = dependencyFiles[link.dependency - 1];
@@ -371,25 +390,29 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         IdentEntry* e = entries[i];
-        const IdentRecord& r = f.idents[i];
-        e->enclosingRoutine = resolve(r.enclosingRoutine);
+        const auto& link = f.links[i];
+        e->enclosingRoutine = resolve(link[EnclosingSlot]);
         if (e->enclosingRoutine == nullptr) e->enclosingRoutine = unit;
-        e->firstParam = resolve(r.firstParam);
-        e->nextInList = resolve(r.nextInList);
-        e->typeEntry = resolve(r.typeEntry);
-        e->fields = resolve(r.fields);
-        e->nextField = resolve(r.nextField);
+        e->firstParam = resolve(link[FirstParamSlot]);
+        e->nextInList = resolve(link[NextInListSlot]);
+        e->typeEntry = resolve(link[TypeSlot]);
+        e->fields = resolve(link[FieldsSlot]);
+        e->nextField = resolve(link[NextFieldSlot]);
         if (e->typeEntry != nullptr)
             e->typeInitial = e->typeEntry->name[0];
         else if (!IsKeyStart(e->typeInitial))
             e->typeInitial = ' ';
     }
 
+    // Already in linking order; the unit's entry goes after its equals.
     std::vector<IdentEntry*> linked;
-    for (IdentEntry* e : entries)
-        if (LinkedIntoTable(*e)) linked.push_back(e);
+    linked.reserve(f.chained.size() + 1);
+    for (std::uint32_t i : f.chained) linked.push_back(entries[i]);
     // The unit's name, for prefixes such as System.WriteLn, unless the source has one.
-    if (linkUnit && FindActiveByName(scan, unit->name) == nullptr) linked.push_back(unit);
+    if (linkUnit && FindActiveByName(scan, unit->name) == nullptr)
+        linked.insert(std::upper_bound(linked.begin(), linked.end(), unit,
+                                       [](const IdentEntry* a, const IdentEntry* b) { return LinkedBefore(*a, *b); }),
+                      unit);
     LinkLoadedIdents(scan, linked);
     return unit;
 }

@@ -546,6 +546,13 @@ void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
     LinkAt(scan, b, x, p);
 }
 
+bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
+    const std::size_t ba = a.name.empty() ? 0 : BucketOf(a.name[0]), bb = b.name.empty() ? 0 : BucketOf(b.name[0]);
+    if (ba != bb) return ba < bb;
+    const std::string_view na = a.name.view(), nb = b.name.view();
+    return na < nb || (na == nb && a.level > b.level);
+}
+
 void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
     SyncIndex(scan);
     IdentTable& t = scan.ids;
@@ -556,11 +563,9 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         const std::string_view a = e->name.view(), b = x->name.view();
         return a < b || (a == b && e->level > x->level);
     };
-    std::sort(entries.begin(), entries.end(), [&](const IdentEntry* a, const IdentEntry* b) {
-        const std::size_t ba = bucketOf(a), bb = bucketOf(b);
-        if (ba != bb) return ba < bb;
-        return precedes(a, b);
-    });
+    auto before = [](const IdentEntry* a, const IdentEntry* b) { return LinkedBefore(*a, *b); };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
     bool symbols = false;
     for (const IdentEntry* x : entries) symbols = symbols || IsSymbolBucket(bucketOf(x));
     if (symbols) {

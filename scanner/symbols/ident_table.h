@@ -92,9 +92,12 @@ void UnlinkIdent(Scan& scan, IdentEntry* entry);
 // Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
 // level put it: after every entry of a smaller name and every equal name of a higher level.
 void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
-// Links the entries of an XREF file in one merge pass per bucket: sorted by bucket, name
-// and level (higher first), each in front of the table's equals at its level and after
-// the file's own equals met before it.
+// The order in which an XREF file's entries are linked: by bucket, name and level
+// (higher first).
+bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
+// Links the entries of an XREF file in one merge pass per bucket: put in that order
+// (equals keep their order; entries already in order are not sorted again), each in front
+// of the table's equals at its level and after the file's own equals met before it.
 void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries);
 // To be called when entries that were out of sight are made visible again outside the
 // table (the parameters of a routine whose body begins): the index forgets what it had

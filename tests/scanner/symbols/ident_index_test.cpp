@@ -147,7 +147,8 @@ TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
 }
 
 // An XREF file's entries are merged in: each in front of the table's equals at its level,
-// after the file's own equals; lookups and later declarations see them.
+// after the file's own equals, which keep the file's order; lookups and later declarations
+// see them.
 TEST_F(IdentIndexTest, AnXrefFilesEntriesAreMergedIntoTheChains) {
     scan.parse.LexicalLevel = 1;
     Key("MAX", Token::Ident);
@@ -168,9 +169,10 @@ TEST_F(IdentIndexTest, AnXrefFilesEntriesAreMergedIntoTheChains) {
     }
     LinkLoadedIdents(scan, batch);
     CheckChains();
-    // MAX (the file's two, in the merge's order, in front of the table's), then MAXA.
-    EXPECT_EQ(batch[0]->next, batch[1]);
-    EXPECT_EQ(batch[1]->next, mine);
+    // MAX (the file's two, in the file's order, in front of the table's), then MAXA.
+    EXPECT_EQ(batch, (std::vector<IdentEntry*>{&loaded[1], &loaded[2], &loaded[0]}));
+    EXPECT_EQ(loaded[1].next, &loaded[2]);
+    EXPECT_EQ(loaded[2].next, mine);
     EXPECT_EQ(mine->next, &loaded[0]);
 
     Key("MAXA", Token::Ident);
