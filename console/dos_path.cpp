@@ -138,25 +138,48 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
     if (IsKind(asWritten, last)) return asWritten;
 
     std::string path = parts.absolute ? "/" : "";
+    bool writtenSoFar = true;  // every component so far taken as written
+    bool lastChecked = false;  // the last component was found to be of the wanted kind
     for (std::size_t i = 0; i < parts.components.size(); ++i) {
         std::string_view comp = parts.components[i];
-        Want want = i + 1 == parts.components.size() ? last : Want::Directory;
+        const bool lastComp = i + 1 == parts.components.size();
+        Want want = lastComp ? last : Want::Directory;
         std::string exact = JoinHost(path, comp);
-        if (comp == "." || comp == ".." || IsKind(exact, want)) {
+        if (comp == "." || comp == "..") {
             path = std::move(exact);
+            lastChecked = false;
+            continue;
+        }
+        // The whole name as written is known not to be there.
+        if (!(lastComp && writtenSoFar) && IsKind(exact, want)) {
+            path = std::move(exact);
+            lastChecked = true;
             continue;
         }
         std::optional<std::string> found = MatchInDirectory(path, comp, want);
         if (!found) return std::nullopt;
         path = JoinHost(path, *found);
+        writtenSoFar = false;
+        lastChecked = true;
     }
-    if (!IsKind(path, last)) return std::nullopt;
+    if (!lastChecked && !IsKind(path, last)) return std::nullopt;
     return path;
 }
 
 std::string ToHostPath(std::string_view dosName) {
     DosNameParts parts = SplitDosName(dosName);
     std::string path = parts.absolute ? "/" : "";
+    // When the folders exist as written (the common case) one look at the innermost does.
+    const std::size_t folders = parts.components.size() - (parts.trailingSeparator ? 0 : 1);
+    if (!parts.components.empty() && folders > 1) {
+        std::string written = path;
+        for (std::size_t i = 0; i < folders; ++i) written = JoinHost(written, parts.components[i]);
+        if (IsKind(written, Want::Directory)) {
+            if (folders < parts.components.size()) written = JoinHost(written, parts.components.back());
+            if (parts.trailingSeparator && written.back() != '/') written += '/';
+            return written;
+        }
+    }
     bool matching = true;
     for (std::size_t i = 0; i < parts.components.size(); ++i) {
         std::string_view comp = parts.components[i];

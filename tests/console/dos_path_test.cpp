@@ -56,6 +56,7 @@ TEST_F(DosNames, ResolveExistingFindsFilesWhateverTheirCase) {
         {"SRC\\MISSING\\MAIN.PAS", std::nullopt},
         {"SRC", std::nullopt},                 // a directory is not a file
         {"SRC\\", std::nullopt},
+        {"src\\.", std::nullopt},            // ends at a directory
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveExisting(c.name), c.host) << c.name;
@@ -94,6 +95,8 @@ TEST_F(DosNames, ResolveExistingFindsDirectoriesWhenAsked) {
     EXPECT_EQ(ResolveExisting("SUB", true), "SUB");
     EXPECT_EQ(ResolveExisting("MAIN.PAS", true), std::nullopt);
     EXPECT_EQ(ResolveExisting("\\", true), "/");
+    EXPECT_EQ(ResolveExisting("SRC\\.", true), "src/.");
+    EXPECT_EQ(ResolveExisting("SUB\\..", true), "SUB/..");
 }
 
 TEST_F(DosNames, AbsoluteNamesWithEitherSeparatorAndADrive) {
@@ -127,6 +130,9 @@ TEST_F(DosNames, ToHostPathMatchesExistingDirectoriesKeepsTheLastName) {
         {"NOSUCH\\Src\\x.lst", "NOSUCH/Src/x.lst"},
         {"C:SRC/a.lst", "src/a.lst"},
         {"SRC\\NEWDIR\\", "src/NEWDIR/"},
+        {"SUB\\..\\src\\x.lst", "SUB/../src/x.lst"},  // every folder as written
+        {"SUB\\..\\src\\", "SUB/../src/"},
+        {"sub\\..\\SRC\\x.lst", "SUB/../src/x.lst"},  // "sub" is a file: the folder SUB is meant
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ToHostPath(c.name), c.host) << c.name;
