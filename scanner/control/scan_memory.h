@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -32,18 +33,19 @@ public:
     void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
         std::size_t at = (offset_ + align - 1) & ~(align - 1);
         if (chunks_.empty() || at + size > chunkSize_) {
-            // The first chunks are smaller, so that a small file's run clears no more
+            // The first chunks are smaller, so that a small file's run takes no more
             // memory than it uses; from the third on they have the full size.
             const std::size_t chunk = ChunkSize >> (chunks_.size() < 2 ? 2 - chunks_.size() : 0);
             std::size_t want = size > chunk ? size : chunk;
-            chunks_.push_back(std::make_unique<std::byte[]>(want));
+            // Not cleared here: each object is cleared as it is handed out.
+            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(want));
             chunkSize_ = want;
             at = 0;
         }
         void* p = chunks_.back().get() + at;
         offset_ = at + size;
         used_ += size;
-        return p;
+        return std::memset(p, 0, size);
     }
     // An object made in the arena, value-initialised or copied from `from`.
     template <class T, class... From>
