@@ -1,7 +1,6 @@
 #include "scanner/control/status_window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "console/cp437.h"
@@ -111,10 +110,16 @@ void DrawStatusWindow(Scan& scan) {
 void ShowFreeMemory(Scan& scan) {
     std::size_t free = scan.memory.Free();
     if (free > 999999) free = 999999;
-    char figure[8];
-    std::snprintf(figure, sizeof figure, "%6zu", free);
+    // Right-aligned in six places; shown as often as the table grows, so not through printf.
+    char figure[6];
+    int at = 6;
+    do {
+        figure[--at] = static_cast<char>('0' + free % 10);
+        free /= 10;
+    } while (free != 0);
+    while (at > 0) figure[--at] = ' ';
     UseFrameColours(scan);
-    WriteAt(scan.con, FreeMemoryCol, FreeMemoryRow, figure);
+    WriteAt(scan.con, FreeMemoryCol, FreeMemoryRow, std::string_view(figure, sizeof figure));
     UseTextColours(scan);
 }
 

@@ -1,6 +1,7 @@
 #include "scanner/listing/code_analysis.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -15,10 +16,12 @@ namespace {
 
 using AnalysisLine = PStr<MaxListingLine>;
 
+// Right-aligned in `width` places (more when it needs them).
 void AppendNumber(AnalysisLine& line, std::uint32_t value, int width) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%*lu", width, static_cast<unsigned long>(value));
-    line.append(buf);
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    for (auto n = end - buf; n < width; ++n) line.push_back(' ');
+    line.append(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void WriteCount(Scan& scan, std::string_view label, std::uint32_t count, int width, std::string_view tail = {}) {

@@ -100,6 +100,22 @@ TEST(CodeAnalysis, LabelsWidthsAndTotals) {
                   Bands("    1", "    3", "    2", "    1"));
 }
 
+// Figures wider than their columns are written whole, pushing what follows to the right.
+TEST(CodeAnalysis, WideFiguresAreWrittenWhole) {
+    XrefScan x;
+    x.scan.Params.sourceListing = SourceListingMode::Continuous;
+    SetCounters(x);
+    x.scan.parse.Statements.ifCount = 65535;
+    x.scan.listing.ListedLineCount = 1234567;
+    x.scan.xref.UsageHistogram[10] = 100000;
+    WriteCodeAnalysis(x.scan);
+    const std::string out = x.Listing();
+    for (const char* line : {"\n     IF Statements:      65535\n", "\n     FOR Statements:        2\n",
+                             "\n  1234567 lines of source printed.\n",
+                             "\n100000 identifiers referenced 46 or more times.\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST(CodeAnalysis, WithoutSourceListingOrCharacters) {
     XrefScan x;
     x.scan.Params.sourceListing = SourceListingMode::Off;
