@@ -1,5 +1,7 @@
 #include "scanner/listing/page_writer.h"
 
+#include <stdio.h>  // fwrite_unlocked
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -328,8 +330,9 @@ void WriteOutputBytes(Scan& scan, std::string_view bytes) {
     PageState& page = scan.page;
     if (page.outputFailed || !run.outputOpen) return;
     if (!run.output && ToPrinter(scan)) OpenPrinterDevice(scan);
-    if (!run.output || std::fwrite(bytes.data(), 1, bytes.size(), run.output) != bytes.size() ||
-        std::ferror(run.output))
+    // A scan's output stream is written by its own thread only: no locking per line.
+    if (!run.output || ::fwrite_unlocked(bytes.data(), 1, bytes.size(), run.output) != bytes.size() ||
+        ::ferror_unlocked(run.output))
         FailOutput(scan);
 }
 
