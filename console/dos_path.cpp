@@ -21,10 +21,12 @@ namespace {
 
 enum class Want { File, Directory };
 
-bool IsKind(const std::string& path, Want want) {
+bool IsKind(const std::string& path, Want want, struct stat* seen = nullptr) {
     struct stat st;
     if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return false;
-    return want == Want::Directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    if (!(want == Want::Directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) return false;
+    if (seen != nullptr) *seen = st;
+    return true;
 }
 
 // The names of a folder, upper-cased beside each as written, sorted, for the case-insensitive
@@ -82,7 +84,8 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
 
 // The name in directory dir (host path, "" for the current one) that equals comp when
 // upper-cased and is of the wanted kind; the lowest such name when there are several.
-std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want) {
+std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want,
+                                            struct stat* seen = nullptr) {
     const std::shared_ptr<const FolderListing> listing = ListFolder(dir);
     if (!listing) return std::nullopt;
     const std::string key = UpperAsciiCopy(comp);
@@ -92,7 +95,7 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_
     for (; it != listing->names.end() && it->first == key; ++it) {
         const std::string& name = it->second;
         if (best && name >= *best) continue;
-        if (IsKind(JoinHost(dir, name), want)) best = name;
+        if (IsKind(JoinHost(dir, name), want, seen)) best = name;
     }
     return best;
 }
@@ -127,7 +130,7 @@ std::string UpperAsciiCopy(std::string_view name) {
     return out;
 }
 
-std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory) {
+std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory, struct stat* seen) {
     DosNameParts parts = SplitDosName(dosName);
     if (parts.components.empty() && !parts.absolute) return std::nullopt;
     if (parts.trailingSeparator && !wantDirectory) return std::nullopt;
@@ -135,7 +138,7 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
 
     std::string asWritten = parts.absolute ? "/" : "";
     for (std::string_view comp : parts.components) asWritten = JoinHost(asWritten, comp);
-    if (IsKind(asWritten, last)) return asWritten;
+    if (IsKind(asWritten, last, seen)) return asWritten;
 
     std::string path = parts.absolute ? "/" : "";
     bool writtenSoFar = true;  // every component so far taken as written
@@ -151,18 +154,18 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
             continue;
         }
         // The whole name as written is known not to be there.
-        if (!(lastComp && writtenSoFar) && IsKind(exact, want)) {
+        if (!(lastComp && writtenSoFar) && IsKind(exact, want, lastComp ? seen : nullptr)) {
             path = std::move(exact);
             lastChecked = true;
             continue;
         }
-        std::optional<std::string> found = MatchInDirectory(path, comp, want);
+        std::optional<std::string> found = MatchInDirectory(path, comp, want, lastComp ? seen : nullptr);
         if (!found) return std::nullopt;
         path = JoinHost(path, *found);
         writtenSoFar = false;
         lastChecked = true;
     }
-    if (!lastChecked && !IsKind(path, last)) return std::nullopt;
+    if (!lastChecked && !IsKind(path, last, seen)) return std::nullopt;
     return path;
 }
 

@@ -7,6 +7,8 @@
 // case-insensitively (ASCII), component by component. Host paths have no length limit.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +18,10 @@ namespace kaldo {
 // The host path of an existing regular file (or, with wantDirectory, of a directory):
 // the name as written first, then matched case-insensitively. A relative name gives a
 // relative path. Where several names differ only in case, the lowest by character
-// codes is taken. nullopt when nothing fits (or the name is empty).
-std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory = false);
+// codes is taken. nullopt when nothing fits (or the name is empty). `seen`, when given,
+// receives what the look that found the path saw of it.
+std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory = false,
+                                           struct stat* seen = nullptr);
 
 // The host path for a file to be created: the drive dropped, separators mapped to "/",
 // the leading directories that exist matched case-insensitively, the last component

@@ -52,8 +52,12 @@ DosStamp ToDosStamp(const std::tm& t) {
 std::optional<DosStamp> FileDosStamp(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return DosStampOf(st.st_mtime);
+}
+
+std::optional<DosStamp> DosStampOf(std::time_t modified) {
     std::tm local{};
-    if (!::localtime_r(&st.st_mtime, &local)) return std::nullopt;
+    if (!::localtime_r(&modified, &local)) return std::nullopt;
     return ToDosStamp(local);
 }
 

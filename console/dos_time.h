@@ -26,6 +26,8 @@ DosStamp ToDosStamp(const std::tm& t);
 // A file's modification time as local DOS date and time words; nullopt when the file
 // cannot be examined.
 std::optional<DosStamp> FileDosStamp(const std::string& hostPath);
+// The same for a modification time already read.
+std::optional<DosStamp> DosStampOf(std::time_t modified);
 
 // "Dec 21, 1990", "Dec  5, 1990": 12 characters.
 std::string RunDateText(const std::tm& t);

@@ -10,10 +10,12 @@ namespace kaldo {
 namespace {
 
 bool Look(std::string_view dosName, FoundFile& out) {
-    std::optional<std::string> host = ResolveExisting(dosName);
+    struct stat seen;
+    std::optional<std::string> host = ResolveExisting(dosName, false, &seen);
     if (!host) return false;
     out.fullName = ExpandFullPath(*host);
-    if (std::optional<DosStamp> stamp = FileDosStamp(out.fullName)) {
+    out.seen = seen;
+    if (std::optional<DosStamp> stamp = DosStampOf(seen.st_mtime)) {
         out.date = stamp->date;
         out.time = stamp->time;
     }

@@ -1,7 +1,10 @@
 // The scanner's file search, shared by the input file, include files and unit XREF files.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,7 @@ namespace kaldo {
 struct FoundFile {
     std::string fullName;              // absolute host path; empty when not found
     std::uint16_t date = 0, time = 0;  // the file's DOS date and time words
+    std::optional<struct stat> seen;   // what the look that found it saw, when known
     bool found() const { return !fullName.empty(); }
 };
 

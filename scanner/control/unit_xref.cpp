@@ -52,7 +52,7 @@ void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool 
     const FoundFile found = FindXrefFile(scan, name, ext);
     if (found.found()) {
         NoteFound(record, found, fromInterface);
-        LoadUnitXref(scan, found.fullName, record);
+        LoadUnitXref(scan, found.fullName, record, found.seen ? &*found.seen : nullptr);
         ShowFreeMemory(scan);
         return;
     }
@@ -87,7 +87,7 @@ void LoadSystemXref(Scan& scan) {
     scan.run.UsedUnits = record;
     NoteFound(*record, found, true);
     scan.tok.TokenKind = Token::Ident;
-    LoadUnitXref(scan, found.fullName, *record);
+    LoadUnitXref(scan, found.fullName, *record, found.seen ? &*found.seen : nullptr);
     record->next = nullptr;
 }
 

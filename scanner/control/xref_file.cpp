@@ -342,8 +342,10 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
     return true;
 }
 
-// Reads and checks the file at `path`, or takes it from the run's cache.
-std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, std::string& why);
+// Reads and checks the file at `path`, or takes it from the run's cache; `seen`, when
+// given, is what a look at the file just before saw.
+std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
+                                                 std::string& why);
 
 void ReadFailure(Scan& scan, const std::string& path, const std::string& why) {
     ReportDetail(scan, path + ": " + why);
@@ -421,9 +423,9 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
 // Error 27 when the file's tag or a dependency's date and time is not what it was
 // written against; such dependencies take no links.
 IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKind kind, bool linkUnit,
-                     std::vector<IdentEntry*>& entries, IdentKeyText& unitName) {
+                     std::vector<IdentEntry*>& entries, IdentKeyText& unitName, const struct stat* seen = nullptr) {
     std::string why;
-    const std::shared_ptr<const ParsedXref> parsed = ReadParsedXref(scan, path, why);
+    const std::shared_ptr<const ParsedXref> parsed = ReadParsedXref(scan, path, seen, why);
     if (parsed == nullptr) {
         ReadFailure(scan, path, why);
         return nullptr;
@@ -685,10 +687,10 @@ FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext) 
     return found;
 }
 
-bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record) {
+bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const struct stat* seen) {
     LoadedXref file;
     file.stamp = {record.date, record.time};
-    IdentEntry* unit = LoadXref(scan, path, file.stamp, XrefKind::Unit, true, file.entries, file.unitName);
+    IdentEntry* unit = LoadXref(scan, path, file.stamp, XrefKind::Unit, true, file.entries, file.unitName, seen);
     if (unit == nullptr) return false;
     file.unit = unit;
     record.loaded = true;
@@ -775,10 +777,12 @@ namespace {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, std::string& why) {
+std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
+                                                 std::string& why) {
     XrefFileCache::Files* cache = scan.hooks.xrefFiles != nullptr ? scan.hooks.xrefFiles->files.get() : nullptr;
     struct stat st {};
-    const bool known = cache != nullptr && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (cache != nullptr && seen != nullptr) st = *seen;
+    const bool known = cache != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
     if (known) {
         std::lock_guard<std::mutex> hold(cache->lock);
         auto it = cache->byPath.find(path);

@@ -7,6 +7,8 @@
 // (docs/unit-xref-format.md describes every byte).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -141,8 +143,9 @@ FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext);
 // its identifiers, owned by the unit, at the levels and declaration lines they had there.
 // Sets record.loaded, record.unit and record.dateTimeText on success. Reports error 28 for
 // a file it cannot read or that is malformed (nothing is entered then), error 27 when the
-// file or one of the files it depends on is not the one it was written against.
-bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record);
+// file or one of the files it depends on is not the one it was written against. `seen`:
+// what the search that found the file saw of it, when known (not looked at again).
+bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const struct stat* seen = nullptr);
 
 // Reads an include XREF file (the "F" answer): its identifiers are entered as those of a
 // unit named after the file, so they are cross-referenced as remote identifiers.

@@ -59,7 +59,17 @@ TEST_F(DosNames, ResolveExistingFindsFilesWhateverTheirCase) {
         {"src\\.", std::nullopt},            // ends at a directory
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveExisting(c.name), c.host) << c.name;
+    for (const Case& c : cases) {
+        struct stat seen {};
+        EXPECT_EQ(ResolveExisting(c.name, false, &seen), c.host) << c.name;
+        // What the search saw is the file it found, not one it passed over.
+        struct stat found {};
+        if (c.host) {
+            ASSERT_EQ(::stat(c.host->c_str(), &found), 0) << *c.host;
+            EXPECT_EQ(seen.st_ino, found.st_ino) << c.name;
+            EXPECT_TRUE(S_ISREG(seen.st_mode)) << c.name;
+        }
+    }
 }
 
 // Folder listings are kept between searches: a folder that gains a file, or another folder
@@ -95,7 +105,10 @@ TEST_F(DosNames, ResolveExistingFindsDirectoriesWhenAsked) {
     EXPECT_EQ(ResolveExisting("SUB", true), "SUB");
     EXPECT_EQ(ResolveExisting("MAIN.PAS", true), std::nullopt);
     EXPECT_EQ(ResolveExisting("\\", true), "/");
-    EXPECT_EQ(ResolveExisting("SRC\\.", true), "src/.");
+    struct stat seen {}, src {};
+    EXPECT_EQ(ResolveExisting("SRC\\.", true, &seen), "src/.");
+    ASSERT_EQ(::stat("src", &src), 0);
+    EXPECT_EQ(seen.st_ino, src.st_ino);
     EXPECT_EQ(ResolveExisting("SUB\\..", true), "SUB/..");
 }
 
