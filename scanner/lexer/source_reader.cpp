@@ -14,6 +14,8 @@ bool SourceReader::Open(const std::string& hostPath) {
     Close();
     file_ = std::fopen(hostPath.c_str(), "rb");
     if (!file_) return false;
+    // Read straight into our own buffer: the stream needs none (nor to look the file up for one).
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(BufferSize);  // only what fread put there is looked at
     data_ = buf_.get();
     pos_ = end_ = 0;
