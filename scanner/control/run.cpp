@@ -99,7 +99,8 @@ void SetUpStreamOutput(Scan& scan) {
     RunState& run = scan.run;
     run.outputKind = 0;
     if (run.stopRequested) return;
-    run.outputPath = InputBaseName(scan);
+    // The folder a unit's XREF file is written to; nothing else needs it here.
+    if (scan.Params.createXrefFile != YesNoOpt::No) run.outputPath = InputBaseName(scan);
     if (!ListingWanted(scan.Params)) return;
     StatusField(scan, 18, 7, "Out =", "<standard output>");
     run.output = scan.hooks.listingStream;

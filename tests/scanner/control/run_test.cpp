@@ -179,14 +179,22 @@ TEST_F(RunTest, InputThatCannotBeOpened) {
     EXPECT_FALSE(fs::exists(dir.path("MAIN.LST")));
 }
 
+// A listing to a stream has no file; a unit's XREF file, when one is to be written, is
+// named after the input in the input's folder.
 TEST_F(RunTest, ListingToAStream) {
-    std::FILE* stream = std::tmpfile();
-    f.scan.hooks.listingStream = stream;
-    Run();
-    EXPECT_FALSE(fs::exists(dir.path("MAIN.LST")));
-    EXPECT_EQ(f.scan.run.outputKind, 0);
-    EXPECT_EQ(f.scan.run.outputPath, dir.path("main"));
-    std::fclose(stream);  // still open: the run only flushed it
+    for (const auto& [create, path] : {std::pair{YesNoOpt::No, std::string()}, std::pair{YesNoOpt::Yes, dir.path("main")}}) {
+        ScanFixture g;
+        g.scan.Params = f.scan.Params;
+        g.scan.Params.createXrefFile = create;
+        std::FILE* stream = std::tmpfile();
+        g.scan.hooks.listingStream = stream;
+        PrepareRun(g.scan);
+        PerFileRun(g.scan);
+        EXPECT_FALSE(fs::exists(dir.path("MAIN.LST")));
+        EXPECT_EQ(g.scan.run.outputKind, 0);
+        EXPECT_EQ(g.scan.run.outputPath, path) << static_cast<int>(create);
+        std::fclose(stream);  // still open: the run only flushed it
+    }
 }
 
 class PrinterTest : public RunTest {
