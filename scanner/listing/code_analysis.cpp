@@ -1,13 +1,13 @@
 #include "scanner/listing/code_analysis.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
+#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -16,12 +16,9 @@ namespace {
 
 using AnalysisLine = PStr<MaxListingLine>;
 
-// Right-aligned in `width` places (more when it needs them).
 void AppendNumber(AnalysisLine& line, std::uint32_t value, int width) {
-    char buf[16];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    for (auto n = end - buf; n < width; ++n) line.push_back(' ');
-    line.append(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    char buf[24];
+    line.append(JustifiedNumber(value, width, buf));
 }
 
 void WriteCount(Scan& scan, std::string_view label, std::uint32_t count, int width, std::string_view tail = {}) {
