@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "scanner/listing/listing_line.h"
 
 namespace kaldo {
 
@@ -110,16 +111,10 @@ void DrawStatusWindow(Scan& scan) {
 void ShowFreeMemory(Scan& scan) {
     std::size_t free = scan.memory.Free();
     if (free > 999999) free = 999999;
-    // Right-aligned in six places; shown as often as the table grows, so not through printf.
-    char figure[6];
-    int at = 6;
-    do {
-        figure[--at] = static_cast<char>('0' + free % 10);
-        free /= 10;
-    } while (free != 0);
-    while (at > 0) figure[--at] = ' ';
+    // Shown as often as the table grows: formatted without printf.
+    char figure[24];
     UseFrameColours(scan);
-    WriteAt(scan.con, FreeMemoryCol, FreeMemoryRow, std::string_view(figure, sizeof figure));
+    WriteAt(scan.con, FreeMemoryCol, FreeMemoryRow, JustifiedNumber(static_cast<long>(free), 6, figure));
     UseTextColours(scan);
 }
 
