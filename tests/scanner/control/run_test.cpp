@@ -182,7 +182,8 @@ TEST_F(RunTest, InputThatCannotBeOpened) {
 // A listing to a stream has no file; a unit's XREF file, when one is to be written, is
 // named after the input in the input's folder.
 TEST_F(RunTest, ListingToAStream) {
-    for (const auto& [create, path] : {std::pair{YesNoOpt::No, std::string()}, std::pair{YesNoOpt::Yes, dir.path("main")}}) {
+    for (const auto& [create, path] :
+         {std::pair{YesNoOpt::No, std::string()}, std::pair{YesNoOpt::Yes, dir.path("main")}}) {
         ScanFixture g;
         g.scan.Params = f.scan.Params;
         g.scan.Params.createXrefFile = create;
