@@ -223,6 +223,7 @@ void PerFileRun(Scan& scan) {
         if (!found.found()) ShowSetupError(scan, "Unable to find input file.");
         if (run.stopRequested) return;
         run.inputPath = found.fullName;
+        run.inputStamp = found.seen ? DosStampOf(found.seen->st_mtime) : std::nullopt;
         NameParts in = SplitName(run.inputPath);
         run.inputDir = in.dir;
         run.inputName = in.name;
@@ -272,7 +273,7 @@ void ScanFile(Scan& scan) {
     ResetPageState(scan);
     ResetXrefState(scan);
     // The input file is entry 0 of the file table, with its date and time.
-    if (const auto stamp = FileDosStamp(run.inputPath))
+    if (const auto stamp = run.inputStamp ? run.inputStamp : FileDosStamp(run.inputPath))
         scan.incl.FileTable[0].dateTime.assign(FileDateTimeText(*stamp));
     if (scan.memory.Free() < MinimumFreeAtScanStart) ReportSourceError(scan, Err::MemoryOverflow);
     // The scope stack starts at level 1 with its level-1 record.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/dos_time.h"
 #include "params/param_block.h"
 #include "scanner/control/scan_memory.h"
 #include "scanner/control/xref_file.h"
@@ -95,6 +96,7 @@ struct RunState {
     std::uint8_t outputKind = 0;  // 0 a disk file, 2 the printer
     bool errorsSeen = false;
     std::string inputPath;        // the input file as found (full name; not cut on this platform)
+    std::optional<DosStamp> inputStamp;  // its date and time as the search saw them, when it did
     std::string inputDir, inputName, inputExt;
     std::string outputSpecDir, outputSpecName, outputSpecExt;
     PStr<200> columnHeading{};
