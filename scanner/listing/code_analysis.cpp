@@ -16,15 +16,10 @@ namespace {
 
 using AnalysisLine = PStr<MaxListingLine>;
 
-void AppendNumber(AnalysisLine& line, std::uint32_t value, int width) {
-    char buf[24];
-    line.append(JustifiedNumber(value, width, buf));
-}
-
 void WriteCount(Scan& scan, std::string_view label, std::uint32_t count, int width, std::string_view tail = {}) {
     AnalysisLine line{};
     line.append(label);
-    AppendNumber(line, count, width);
+    AppendJustified(line, count, width);
     line.append(tail);
     WriteListingLine(scan, line.view());
 }
@@ -33,7 +28,7 @@ void WriteCount(Scan& scan, std::string_view label, std::uint32_t count, int wid
 void WriteTotal(Scan& scan, std::uint32_t count, std::string_view text, std::string_view label = {}) {
     AnalysisLine line{};
     line.append("  ");
-    AppendNumber(line, count, 5);
+    AppendJustified(line, count, 5);
     line.append(text);
     line.append(label);
     WriteListingLine(scan, line.view());
@@ -96,14 +91,14 @@ void WriteCodeAnalysis(Scan& scan) {
     if (scan.hooks.html) HtmlChart(scan, HtmlChartKind::Usage);
     for (std::size_t b = 0; b < UsageBands; ++b) {
         line.clear();
-        AppendNumber(line, x.UsageHistogram[b], 5);
+        AppendJustified(line, x.UsageHistogram[b], 5);
         line.append(" identifiers referenced ");
         if (b == 0) {
             line.append("no");
         } else if (b < 10) {
-            AppendNumber(line, static_cast<std::uint32_t>(5 * b - 4), 2);
+            AppendJustified(line, static_cast<std::uint32_t>(5 * b - 4), 2);
             line.append(" to ");
-            AppendNumber(line, static_cast<std::uint32_t>(5 * b), 2);
+            AppendJustified(line, static_cast<std::uint32_t>(5 * b), 2);
         } else {
             line.append("46 or more");
         }

@@ -8,6 +8,7 @@
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/field_listing.h"
 #include "scanner/listing/html_capture.h"
+#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/reports.h"
 
@@ -28,18 +29,6 @@ template <std::size_t N>
 void PadTo(PStr<N>& text, std::size_t width) {
     while (text.size() < width && text.push_back(' ')) {
     }
-}
-
-template <std::size_t N>
-void AppendNumber(PStr<N>& text, std::uint32_t value, std::size_t width) {
-    char digits[10];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (std::size_t i = n; i < width; ++i) text.push_back(' ');
-    while (n > 0) text.push_back(digits[--n]);
 }
 
 // Classes whose description has no data type part.
@@ -132,7 +121,7 @@ void AppendWithin(Section& s, const IdentEntry& e) {
         s.line.append(scan.run.unitState == 0 ? "PROGRAM" : "UNIT");
     }
     s.line.append(" (");
-    AppendNumber(s.line, e.level, 2);
+    AppendJustified(s.line, e.level, 2);
     s.line.push_back(')');
 }
 
@@ -288,14 +277,14 @@ void ResetXrefState(Scan& scan) { scan.xref = XrefState{}; }
 
 LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel, bool remote) {
     LineRefText n{};
-    AppendNumber(n, position.line, 5);
+    AppendJustified(n, position.line, 5);
     PStr<6> sub{};
     if (scan.Params.lineNumbers != LineNumberMode::Extended) {
         if (position.subLine == 0) {
             sub = "     ";
         } else {
             sub.push_back(':');
-            AppendNumber(sub, position.subLine, 0);
+            AppendJustified(sub, position.subLine, 0);
             PadTo(sub, 5);
         }
     }

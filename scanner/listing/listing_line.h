@@ -25,6 +25,13 @@ inline std::string_view JustifiedNumber(long n, int width, char (&buf)[24]) {
     return std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
+// n right-justified in `width` characters at the end of `out` (what does not fit is dropped).
+template <std::size_t N>
+void AppendJustified(PStr<N>& out, long n, int width) {
+    char buf[24];
+    out.append(JustifiedNumber(n, width, buf));
+}
+
 struct Scan;
 
 constexpr int MaxIncludeDepth = 8;

@@ -6,6 +6,7 @@
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
+#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {
@@ -23,17 +24,6 @@ constexpr std::size_t MaxPadding = 45;     // never more blanks than this are ad
 void PadTo(ReportLine& line, std::size_t width) {
     std::size_t add = line.size() < width ? std::min(width - line.size(), MaxPadding) : 0;
     for (; add > 0; --add) line.push_back(' ');
-}
-
-void AppendNumber(ReportLine& line, unsigned value, std::size_t width) {
-    char digits[10];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (std::size_t i = n; i < width; ++i) line.push_back(' ');
-    while (n > 0) line.push_back(digits[--n]);
 }
 
 // Page, line reference and the padding that keeps the column 10 wide.
@@ -61,9 +51,9 @@ void WriteRoutineLine(Scan& scan, const ProcMapNode& node, int depth) {
     if (scan.Params.sourceListing == SourceListingMode::Off)
         line.append("  0");
     else
-        AppendNumber(line, node.page, 3);
+        AppendJustified(line, node.page, 3);
     AppendPlace(scan, line, e);
-    AppendNumber(line, e.level + 1u, 2);
+    AppendJustified(line, e.level + 1u, 2);
     for (int i = 0; i < depth; ++i) line.append("   ");
     if (e.isVirtual) line.append("VIRTUAL ");
     if (e.isExternal) line.append("EXTERNAL ");
@@ -76,7 +66,7 @@ void WriteRoutineLine(Scan& scan, const ProcMapNode& node, int depth) {
     if (scan.hooks.html) HtmlMapLine(scan, e, depth, line.size() - e.name.size());
     PadTo(line, MapNameEnd);
     if (node.fileNumber <= MaxFileTable) scan.incl.FileTable[node.fileNumber].listedInMap = true;
-    AppendNumber(line, node.fileNumber, 2);
+    AppendJustified(line, node.fileNumber, 2);
     WriteListingLine(scan, line.view());
 }
 
@@ -120,7 +110,7 @@ void WriteFileReferences(Scan& scan) {
         if (!table[n].listedInMap) continue;
         line.clear();
         line.append("  ");
-        AppendNumber(line, static_cast<unsigned>(n), 2);
+        AppendJustified(line, static_cast<unsigned>(n), 2);
         line.append("    ");
         const std::size_t start = line.size();
         line.append(table[n].name);
@@ -165,7 +155,7 @@ void WriteProcedureMap(Scan& scan) {
         if (scan.Params.sourceListing == SourceListingMode::Off)
             line.append("   ");
         else
-            AppendNumber(line, root->page, 3);
+            AppendJustified(line, root->page, 3);
         AppendPlace(scan, line, *root->entry);
         line.append(scan.run.unitState == 1 ? " 1 UNIT " : " 1 PROGRAM ");
         line.append(root->entry->name.view());

@@ -17,13 +17,6 @@ namespace {
 constexpr int MaxLevel = 15;
 constexpr int FreeMemoryEvery = 16;
 
-// n right-justified in `width` characters (more when it needs more), as "%*ld" writes it.
-template <std::size_t N>
-void AppendNumber(PStr<N>& out, long n, int width) {
-    char buf[24];
-    out.append(JustifiedNumber(n, width, buf));
-}
-
 template <std::size_t N>
 void AppendSpaces(PStr<N>& out, std::size_t n) {
     for (std::size_t i = 0; i < n && out.push_back(' '); ++i) {
@@ -133,12 +126,12 @@ void AdvanceCounters(Scan& scan) {
     PStr<8> shown{};
     if (scan.tok.InMainFile) {
         ++l.MainLineNumber;
-        AppendNumber(shown, l.MainLineNumber, 4);
+        AppendJustified(shown, l.MainLineNumber, 4);
         StatusText(scan, 4, 5, shown.view(), StatusKind::Progress);
     } else {
         const int depth = std::clamp<int>(scan.incl.IncludeDepth, 0, MaxIncludeDepth);
         ++l.IncludeLineNumber[depth];
-        AppendNumber(shown, l.IncludeLineNumber[depth], 4);
+        AppendJustified(shown, l.IncludeLineNumber[depth], 4);
         StatusText(scan, 4, 6, shown.view(), StatusKind::Progress);
     }
     ++l.LevelLineNumber[LevelOf(l.LineLexicalLevel)];
@@ -215,12 +208,12 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
     const ListingState& l = scan.listing;
     PStr<MaxPrefix> prefix{};
     if (p.lineNumbers != LineNumberMode::Off) {
-        AppendNumber(prefix, l.MainLineNumber, 4);
+        AppendJustified(prefix, l.MainLineNumber, 4);
         prefix.push_back(' ');
         if (p.lineNumbers == LineNumberMode::Relative) {
             const int depth = scan.incl.IncludeDepth;
             if (depth > 0 && depth <= MaxIncludeDepth && l.IncludeLineNumber[depth] != 0)
-                AppendNumber(prefix, l.IncludeLineNumber[depth], 4);
+                AppendJustified(prefix, l.IncludeLineNumber[depth], 4);
             else
                 AppendSpaces(prefix, 4);
             prefix.push_back(' ');
@@ -228,12 +221,12 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
             if (l.LineLexicalLevel < 2)
                 AppendSpaces(prefix, 4);
             else
-                AppendNumber(prefix, l.LevelLineNumber[LevelOf(l.LineLexicalLevel)], 4);
+                AppendJustified(prefix, l.LevelLineNumber[LevelOf(l.LineLexicalLevel)], 4);
             prefix.push_back(' ');
         }
     }
     if (p.lexicalLevels == OnOff::On) {
-        AppendNumber(prefix, l.LineLexicalLevel, 2);
+        AppendJustified(prefix, l.LineLexicalLevel, 2);
         prefix.push_back(' ');
     }
     if (p.blockLevels == OnOff::On) {
@@ -242,7 +235,7 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
         } else if (scan.parse.InDeclarations) {
             prefix.append("Dcl");
         } else {
-            AppendNumber(prefix, l.LineBlockLevel, 2);
+            AppendJustified(prefix, l.LineBlockLevel, 2);
             prefix.push_back(' ');
         }
         prefix.push_back(' ');
