@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/dos_path_parts.h"
+#include "console/dos_time.h"
 
 namespace kaldo {
 namespace {
@@ -46,8 +47,6 @@ constexpr std::size_t KeptListings = 64;
 std::mutex listingsLock;
 std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings;
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     const std::string key = dir.empty() ? "." : dir;
     struct stat st;
@@ -56,7 +55,7 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
         std::lock_guard<std::mutex> hold(listingsLock);
         auto it = listings.find(key);
         if (it != listings.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino &&
-            SameTime(it->second->modified, st.st_mtim))
+            SameFileTime(it->second->modified, st.st_mtim))
             return it->second;
     }
     DIR* d = ::opendir(key.c_str());

@@ -28,6 +28,10 @@ DosStamp ToDosStamp(const std::tm& t);
 std::optional<DosStamp> FileDosStamp(const std::string& hostPath);
 // The same for a modification time already read.
 std::optional<DosStamp> DosStampOf(std::time_t modified);
+// Whether two file times (as stat gives them) are the same to the nanosecond.
+inline bool SameFileTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // "Dec 21, 1990", "Dec  5, 1990": 12 characters.
 std::string RunDateText(const std::tm& t);

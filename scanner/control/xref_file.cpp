@@ -775,8 +775,6 @@ XrefFileCache::~XrefFileCache() = default;
 
 namespace {
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
                                                  std::string& why) {
     XrefFileCache::Files* cache = scan.hooks.xrefFiles != nullptr ? scan.hooks.xrefFiles->files.get() : nullptr;
@@ -789,7 +787,7 @@ std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& 
         if (it != cache->byPath.end()) {
             const XrefFileCache::Files::File& c = it->second;
             if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
-                SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim))
+                SameFileTime(c.modified, st.st_mtim) && SameFileTime(c.changed, st.st_ctim))
                 return c.parsed;
         }
     }
