@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,12 +34,9 @@ public:
     void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
         std::size_t at = (offset_ + align - 1) & ~(align - 1);
         if (chunks_.empty() || at + size > chunkSize_) {
-            // The first chunks are smaller, so that a small file's run takes no more
-            // memory than it uses; from the third on they have the full size.
-            const std::size_t chunk = ChunkSize >> (chunks_.size() < 2 ? 2 - chunks_.size() : 0);
-            std::size_t want = size > chunk ? size : chunk;
+            const std::size_t want = NextChunkSize(size);
             // Not cleared here: each object is cleared as it is handed out.
-            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(want));
+            chunks_.emplace_back(NewChunk(want));
             chunkSize_ = want;
             at = 0;
         }
@@ -68,9 +66,27 @@ public:
 
 private:
     static constexpr std::size_t ChunkSize = 256 * 1024;
+    // A scan that has taken this many chunks is a large one: its further chunks are
+    // large pages, which the system maps in one step instead of 4 KiB at a time.
+    static constexpr std::size_t ChunksBeforeLarge = 8;
+    static constexpr std::size_t LargeChunkSize = 2u * 1024u * 1024u;
+
+    struct FreeChunk {
+        void operator()(std::byte* p) const { std::free(p); }
+    };
+    using Chunk = std::unique_ptr<std::byte[], FreeChunk>;
+
+    // The first chunks are smaller, so that a small file's run takes no more memory than
+    // it uses; from the third on they have the full size, and later the large size.
+    std::size_t NextChunkSize(std::size_t size) const {
+        const std::size_t n = chunks_.size();
+        const std::size_t chunk = n >= ChunksBeforeLarge ? LargeChunkSize : ChunkSize >> (n < 2 ? 2 - n : 0);
+        return size > chunk ? size : chunk;
+    }
+    static Chunk NewChunk(std::size_t size);
     std::size_t budget_;
     std::size_t used_ = 0;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::vector<Chunk> chunks_;
     std::size_t chunkSize_ = 0;
     std::size_t offset_ = 0;
 };

@@ -19,11 +19,12 @@ std::size_t FirstOther(const std::byte* p, std::size_t size, std::byte want) {
 }
 
 // Every object the arena hands out is zero-filled, aligned and apart from every other, its
-// size counted against the budget, across the small first chunks, the full-size ones and
-// objects larger than a chunk; and so again after the memory is given back.
+// size counted against the budget, across the small first chunks, the full-size ones, the
+// large-page ones and objects larger than any chunk; and so again after the memory is
+// given back.
 TEST(ScanMemoryTest, GivesZeroedSeparateStorageAcrossChunksAndReleases) {
     ScanMemory memory;
-    const std::size_t sizes[] = {160, 96, 1, 24, 4000, 70'000, 200'000, 300'000, 8, 512 * 1024, 33};
+    const std::size_t sizes[] = {160, 96, 1, 24, 4000, 70'000, 200'000, 300'000, 8, 512 * 1024, 33, 2'500'000};
     for (int round = 0; round < 2; ++round) {
         std::vector<std::pair<std::byte*, std::size_t>> given;
         std::size_t counted = 0;
