@@ -107,16 +107,15 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
     return true;
 }
 
-// One FILE: a fresh headless console and scan. True when it listed without a set-up
+// One FILE: a fresh console without a display (nobody sees its screen, so the scan's
+// polls never stop to present it) and a fresh scan. True when it listed without a set-up
 // or source error. `out` takes the listing when it goes to standard output, `err` the
 // status messages. With a site, the run is captured and its page (number `index`) is
 // written; a page that cannot be written fails the file.
 bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
                  std::FILE* err, HtmlSite* site, std::size_t index) {
-    HeadlessDisplay display;
     ScriptedKeys keys(options.keys, 'Y', false);
     Console con;
-    con.display = &display;
     con.keys = &keys;
     DetectVideo(con);
 
