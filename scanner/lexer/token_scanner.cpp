@@ -95,6 +95,44 @@ inline void StepChar(Scan& scan) {
     }
 }
 
+// StepChar for each character of the main file line's [from, to), in one step: blanks
+// between tokens and comment text, which reach the listing line as they stand.
+void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
+    TokenScanner& t = scan.tok;
+    const std::size_t n = to - from;
+    AppendListing(scan, t.LineBuffer.view().substr(from, n));
+    if (scan.Params.codeAnalysis == OnOff::On) {
+        t.programChars += static_cast<std::uint32_t>(n);
+        if (t.TokenKind == Token::Comment) t.commentChars += static_cast<std::uint32_t>(n);
+    }
+    t.CurChar = t.LineBuffer[to - 1];
+    t.NextChar = to < t.activeEnd ? t.LineBuffer[to] : NoChar;
+    t.Column = static_cast<std::uint16_t>(to + 1);
+}
+
+// With CurChar a blank between tokens: the blanks after it on the main file's line, so
+// that NextChar is the first character that is not one.
+inline void TakeBlanks(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (!t.InMainFile || t.AtEndOfText || t.TokenKind != Token::None) return;
+    const std::size_t from = t.Column - 1u;  // NextChar's place
+    std::size_t to = from;
+    while (to < t.activeEnd && IsBlank(t.LineBuffer[to])) ++to;
+    if (to > from) TakeSpan(scan, from, to);
+}
+
+// Inside a comment: the main file line's characters up to and including the next `stop`,
+// or to the line's end.
+inline void TakeCommentText(Scan& scan, char stop) {
+    TokenScanner& t = scan.tok;
+    if (!t.InMainFile || t.AtEndOfText || t.TokenKind != Token::Comment) return;
+    const std::size_t from = t.Column - 1u;  // NextChar's place
+    if (from >= t.activeEnd) return;
+    const std::string_view rest = t.LineBuffer.view().substr(from, t.activeEnd - from);
+    const std::size_t at = rest.find(stop);
+    TakeSpan(scan, from, at == std::string_view::npos ? t.activeEnd : from + at + 1);
+}
+
 // --- The stop prompt --------------------------------------------------------------------
 
 void PollStop(Scan& scan) {
@@ -370,7 +408,10 @@ bool ParenComment(Scan& scan) {
     GetChar(scan);
     GetChar(scan);
     if (t.CurChar == '$') Directive(scan);
-    while (!t.AtEndOfText && !t.commentEnded && !(t.CurChar == '*' && t.NextChar == ')')) StepChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && !(t.CurChar == '*' && t.NextChar == ')')) {
+        StepChar(scan);
+        if (t.CurChar != '*') TakeCommentText(scan, '*');
+    }
     if (t.returnComment) return true;
     if (!t.commentEnded) GetChar(scan);
     t.commentEnded = false;
@@ -391,7 +432,10 @@ bool BraceComment(Scan& scan) {
     } else if (t.CurChar == '$') {
         Directive(scan);
     }
-    while (!t.AtEndOfText && !t.commentEnded && t.CurChar != '}') StepChar(scan);
+    while (!t.AtEndOfText && !t.commentEnded && t.CurChar != '}') {
+        StepChar(scan);
+        if (t.CurChar != '}') TakeCommentText(scan, '}');
+    }
     t.commentEnded = false;
     return t.returnComment;
 }
@@ -554,8 +598,10 @@ void NextToken(Scan& scan) {
             InsertAutoComment(scan);
             scan.parse.AutoCommentRequest = false;
         }
-        do StepChar(scan);
-        while (IsBlank(t.CurChar));
+        do {
+            StepChar(scan);
+            if (IsBlank(t.CurChar)) TakeBlanks(scan);
+        } while (IsBlank(t.CurChar));
         if (t.CurChar == '-' && IsDigit(t.NextChar)) GetChar(scan);  // the sign is listed, not a token
         if (t.CurChar == '@') {
             do GetChar(scan);  // the address operator is listed, not a token

@@ -362,6 +362,40 @@ TEST_F(TokenScannerTest, CharacterCountsFollowCodeAnalysis) {
     EXPECT_EQ(scan.tok.commentChars, 0u);
 }
 
+// Runs of blanks and comment text, within a line and across line ends: every character
+// is listed as it stands and counted once, and the tokens after them are found.
+struct RunCase {
+    const char* source;
+    std::vector<ScannedToken> tokens;
+    std::uint32_t programChars;
+    std::uint32_t commentChars;
+};
+
+class BlankAndCommentRuns : public ScanFixture, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(BlankAndCommentRuns, AreListedAndCountedCharacterByCharacter) {
+    const RunCase& c = GetParam();
+    EXPECT_EQ(ScanAll(c.source), c.tokens) << c.source;
+    std::string listed = c.source;
+    for (char& ch : listed)
+        if (ch == '\n') ch = '|';
+    EXPECT_EQ(Listing(), listed);
+    EXPECT_EQ(scan.tok.programChars, c.programChars) << c.source;
+    EXPECT_EQ(scan.tok.commentChars, c.commentChars) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BlankAndCommentRuns,
+    ::testing::Values(
+        RunCase{"a \t  b", {{T::Ident, "A"}, {T::Ident, "B"}}, 7, 0},
+        RunCase{"a    \n    b", {{T::Ident, "A"}, {T::Ident, "B"}}, 11, 0},
+        // Inside a comment: "{" is read before the comment begins; the rest, "}" too, inside it.
+        RunCase{"x {one two}y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 13, 8},
+        RunCase{"x { a\n  b } y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 13, 7},
+        RunCase{"x (* a * b ) *) y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 18, 12},
+        RunCase{"x (* a\n*)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 10, 5},
+        RunCase{"x {}{\n}(**)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 12, 5}));
+
 TEST_F(TokenScannerTest, ErrorTextsNameTheExpectedTokenOrWord) {
     Start("x");
     EXPECT_EQ(SourceErrorText(scan, Err::Expected, static_cast<int>(Token::Semicolon)), "  Error 13:\";\" expected.");
