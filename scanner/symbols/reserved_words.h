@@ -78,16 +78,25 @@ static_assert(FirstWord['A' - 'A'] == 1 && FirstWord['B' - 'A'] == 4 && FirstWor
 static_assert(FirstWord['H' - 'A'] == 0 && FirstWord['J' - 'A'] == 0 && FirstWord['K' - 'A'] == 0 &&
               FirstWord['Q' - 'A'] == 0 && FirstWord['Y' - 'A'] == 0 && FirstWord['Z' - 'A'] == 0);
 
-// The number of an upper-case key that is a reserved word, or 0.
+// The number of an upper-case key that is a reserved word, or 0. A key with "_" finds
+// nothing, since no word has one; the words of the key's initial are compared by length
+// first, character by character after.
 constexpr std::uint8_t LookupReservedWord(std::string_view key) {
-    if (key.empty() || key.find('_') != std::string_view::npos) return 0;
-    char first = key[0];
+    const std::size_t size = key.size();
+    if (size == 0 || size >= ReservedWordSlot) return 0;
+    const char first = key[0];
     if (first < 'A' || first > 'Z') return 0;
-    std::size_t n = FirstWord[static_cast<std::size_t>(first - 'A')];
-    if (n == 0) return 0;
-    while (ReservedWords[n - 1][0] == first && ReservedWords[n - 1] != key && n < ReservedWordCount) ++n;
-    return ReservedWords[n - 1] == key ? static_cast<std::uint8_t>(n) : 0;
+    for (std::size_t n = FirstWord[static_cast<std::size_t>(first - 'A')];
+         n != 0 && n <= ReservedWordCount && ReservedWords[n - 1][0] == first; ++n) {
+        const std::string_view w = ReservedWords[n - 1];
+        if (w.size() != size) continue;
+        std::size_t i = 1;
+        while (i < size && w[i] == key[i]) ++i;
+        if (i == size) return static_cast<std::uint8_t>(n);
+    }
+    return 0;
 }
 static_assert(LookupReservedWord("BEGIN") == 4 && LookupReservedWord("XOR") == 52 && LookupReservedWord("HALT") == 0);
+static_assert(LookupReservedWord("IN") == 22 && LookupReservedWord("SHR") == 40 && LookupReservedWord("IT") == 0);
 
 }  // namespace kaldo
