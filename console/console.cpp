@@ -119,19 +119,23 @@ void TextBackground(Console& con, int colour) {
 void WriteText(Console& con, std::string_view text) {
     // Plain characters short of the area's last column go straight into the row's cells
     // (the status window writes a few on every listed line); the rest through PutChar.
+    // Locals throughout: a cell's bytes may alias anything, so the loop reads nothing
+    // back through `con` or `text`.
+    const char* const chars = text.data();
+    const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < size) {
         const int width = AreaWidth(con), left = con.winLeft;
         Cell* row = &con.Video.at(1, con.winTop + con.curY - 1);
         const std::uint8_t attr = con.TextAttr;
         int x = con.curX;
-        for (; i < text.size() && x < width; ++i, ++x) {
-            const auto ch = static_cast<std::uint8_t>(text[i]);
+        for (; i < size && x < width; ++i, ++x) {
+            const auto ch = static_cast<std::uint8_t>(chars[i]);
             if (IsControl(ch)) break;
             if (const int col = left + x - 1; col <= ScreenWidth) row[col - 1] = Cell{ch, attr};
         }
-        con.curX = x;
-        if (i < text.size()) PutChar(con, static_cast<std::uint8_t>(text[i++]));
+        con.curX = static_cast<decltype(con.curX)>(x);
+        if (i < size) PutChar(con, static_cast<std::uint8_t>(chars[i++]));
     }
     con.changed = true;
 }
