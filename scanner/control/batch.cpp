@@ -122,6 +122,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     Scan scan(con);
     scan.Params = record;
     scan.run.launchedByDriver = false;
+    scan.hooks.screenUnseen = true;
     scan.hooks.inputFile = file;
     if (options.clock) scan.hooks.clock = options.clock;
     scan.hooks.xrefFiles = options.xrefFiles;

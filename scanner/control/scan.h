@@ -70,6 +70,8 @@ struct ScanHooks {
     HtmlCapture* html = nullptr;
     // When set, XREF files are read through this cache (a batch run over many sources).
     XrefFileCache* xrefFiles = nullptr;
+    // Nobody sees the screen (a batch run): the line counters are not drawn on it.
+    bool screenUnseen = false;
     // When set, a routine's cross-reference section walks the whole table for its entries;
     // tests compare the sections with and without it.
     bool sectionsWalkTable = false;

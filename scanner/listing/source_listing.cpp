@@ -123,16 +123,21 @@ void SwitchToPendingInclude(Scan& scan) {
 
 void AdvanceCounters(Scan& scan) {
     ListingState& l = scan.listing;
-    PStr<8> shown{};
+    const bool shown = !scan.hooks.screenUnseen;
+    PStr<8> number{};
     if (scan.tok.InMainFile) {
         ++l.MainLineNumber;
-        AppendJustified(shown, l.MainLineNumber, 4);
-        StatusText(scan, 4, 5, shown.view(), StatusKind::Progress);
+        if (shown) {
+            AppendJustified(number, l.MainLineNumber, 4);
+            StatusText(scan, 4, 5, number.view(), StatusKind::Progress);
+        }
     } else {
         const int depth = std::clamp<int>(scan.incl.IncludeDepth, 0, MaxIncludeDepth);
         ++l.IncludeLineNumber[depth];
-        AppendJustified(shown, l.IncludeLineNumber[depth], 4);
-        StatusText(scan, 4, 6, shown.view(), StatusKind::Progress);
+        if (shown) {
+            AppendJustified(number, l.IncludeLineNumber[depth], 4);
+            StatusText(scan, 4, 6, number.view(), StatusKind::Progress);
+        }
     }
     ++l.LevelLineNumber[LevelOf(l.LineLexicalLevel)];
     ++l.ListedLineCount;

@@ -195,21 +195,27 @@ TEST(BlockDiagramTest, MarksFollowTheStatementsOpenedAndClosed) {
 
 // --- the flushed line ------------------------------------------------------------------------
 
+// The same lines and counters whether or not anyone sees the screen; only a seen screen
+// shows the next line's number.
 TEST(FlushLineTest, WritesThePrefixedLineAndAdvancesTheCounters) {
-    SourceFixture f;
-    f.scan.Params.lineNumbers = LineNumberMode::Extended;
-    f.scan.Params.lexicalLevels = OnOff::On;
-    f.scan.Params.blockLevels = OnOff::Off;
-    f.scan.Params.blockDiagramming = BlockDiagramMode::Off;
-    f.Flush("program p;");
-    f.Flush("begin");
-    EXPECT_EQ(f.Lines(), (std::vector<std::string>{"   1  1 program p;", "   2  1 begin"}));
-    const ListingState& l = f.scan.listing;
-    EXPECT_EQ(l.MainLineNumber, 3);
-    EXPECT_EQ(l.LevelLineNumber[1], 3);
-    EXPECT_EQ(l.ListedLineCount, 2u);
-    EXPECT_TRUE(l.ListingLine.empty());
-    EXPECT_EQ(f.At(4, 5, 4), "   3");
+    for (bool unseen : {false, true}) {
+        SourceFixture f;
+        f.scan.hooks.screenUnseen = unseen;
+        f.scan.Params.lineNumbers = LineNumberMode::Extended;
+        f.scan.Params.lexicalLevels = OnOff::On;
+        f.scan.Params.blockLevels = OnOff::Off;
+        f.scan.Params.blockDiagramming = BlockDiagramMode::Off;
+        const std::string before = f.At(4, 5, 4);
+        f.Flush("program p;");
+        f.Flush("begin");
+        EXPECT_EQ(f.Lines(), (std::vector<std::string>{"   1  1 program p;", "   2  1 begin"}));
+        const ListingState& l = f.scan.listing;
+        EXPECT_EQ(l.MainLineNumber, 3);
+        EXPECT_EQ(l.LevelLineNumber[1], 3);
+        EXPECT_EQ(l.ListedLineCount, 2u);
+        EXPECT_TRUE(l.ListingLine.empty());
+        EXPECT_EQ(f.At(4, 5, 4), unseen ? before : "   3") << unseen;
+    }
 }
 
 TEST(FlushLineTest, IncludeLinesAreCountedAndListedOnlyWhenAsked) {
