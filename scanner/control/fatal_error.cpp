@@ -50,6 +50,8 @@ void HandleFatalError(Scan& scan, int code, std::uint16_t segment, std::uint16_t
     ReadKey(con);
     CloseWindow(con);
     RunState& run = scan.run;
+    HandOnPendingOutput(run);  // the lines listed so far are kept
+    ReleaseOutputHold(run);
     if (run.output && !run.outputBorrowed)
         std::fclose(run.output);
     else if (run.output)

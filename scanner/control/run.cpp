@@ -72,6 +72,7 @@ void CreateListingFile(Scan& scan, const std::string& hostPath) {
     }
     run.outputBorrowed = false;
     run.outputOpen = true;
+    HoldOutput(run);
 }
 
 // The base name of the input (its full name without extension) with the active directory
@@ -106,6 +107,9 @@ void SetUpStreamOutput(Scan& scan) {
     run.output = scan.hooks.listingStream;
     run.outputBorrowed = true;
     run.outputOpen = true;
+    // A terminal shows each line as it comes.
+    const int fd = ::fileno(run.output);
+    if (fd < 0 || !::isatty(fd)) HoldOutput(run);
 }
 
 void SetUpPrinterOutput(Scan& scan) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,10 @@ struct RunState {
     // The open listing: a file, the printer device or a borrowed stream.
     std::FILE* output = nullptr;
     bool outputBorrowed = false;  // the stream belongs to the caller: flushed, never closed
+    // Listing bytes the writer holds for `output` (not for the printer, which is written
+    // through): handed on in large pieces, and before the stream is flushed or closed.
+    std::unique_ptr<char[]> outputPending;
+    std::size_t outputPendingSize = 0;
     std::string printerDevice;    // the device the printer port maps to
     // The main input file and the line being scanned (the token scanner takes it over).
     SourceReader input;

@@ -67,13 +67,15 @@ bool CloseOutput(Scan& scan) {
         }
     }
     if (run.output != nullptr) {
+        failed = !HandOnPendingOutput(run);  // normally handed on already
         if (run.outputBorrowed) {
-            failed = std::fflush(run.output) != 0 || std::ferror(run.output) != 0;
+            failed = std::fflush(run.output) != 0 || std::ferror(run.output) != 0 || failed;
         } else {
-            failed = std::ferror(run.output) != 0;
+            failed = std::ferror(run.output) != 0 || failed;
             failed = std::fclose(run.output) != 0 || failed;
         }
     }
+    ReleaseOutputHold(run);
     run.output = nullptr;
     run.outputOpen = false;
     return !failed;
@@ -89,6 +91,7 @@ void EndRun(Scan& scan) {
     scan.listing.EmboldLine2.clear();
     try {
         FinishListing(scan);
+        FlushOutput(scan);  // a full disk shows here as a failed write
     } catch (const ScanAbort&) {
         // A write failed while the reports were written: the writer reported it and
         // cancelled the run; what is left is closing.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "console/dos_time.h"
@@ -17,6 +18,8 @@ namespace kaldo {
 namespace {
 
 constexpr std::size_t HeaderLineCount = 5;
+// What the writer holds for the stream before handing it on.
+constexpr std::size_t PendingOutputSize = 64 * 1024;
 
 // A physical line assembled in place: margin (at most 255), text and line end.
 class LineBuffer {
@@ -79,6 +82,7 @@ std::string_view Cut(std::string_view text, int width) {
 [[noreturn]] void FailOutput(Scan& scan) {
     RunState& run = scan.run;
     scan.page.outputFailed = true;
+    ReleaseOutputHold(run);
     ShowSetupError(scan, "Error writing to output file.");
     run.runCancelled = true;
     if (run.output && !run.outputBorrowed) std::fclose(run.output);
@@ -325,13 +329,38 @@ PStr<255> FooterLine(Scan& scan) {
     return footer;
 }
 
+void HoldOutput(RunState& run) {
+    if (!run.outputPending) run.outputPending = std::make_unique_for_overwrite<char[]>(PendingOutputSize);
+    run.outputPendingSize = 0;
+}
+
+void ReleaseOutputHold(RunState& run) {
+    run.outputPending.reset();
+    run.outputPendingSize = 0;
+}
+
+bool HandOnPendingOutput(RunState& run) {
+    const std::size_t n = run.outputPendingSize;
+    run.outputPendingSize = 0;
+    if (n == 0) return true;
+    // A scan's output stream is written by its own thread only: no locking.
+    return run.output != nullptr && ::fwrite_unlocked(run.outputPending.get(), 1, n, run.output) == n &&
+           !::ferror_unlocked(run.output);
+}
+
 void WriteOutputBytes(Scan& scan, std::string_view bytes) {
     RunState& run = scan.run;
     PageState& page = scan.page;
     if (page.outputFailed || !run.outputOpen) return;
     if (!run.output && ToPrinter(scan)) OpenPrinterDevice(scan);
-    // A scan's output stream is written by its own thread only: no locking per line.
-    if (!run.output || ::fwrite_unlocked(bytes.data(), 1, bytes.size(), run.output) != bytes.size() ||
+    if (!run.output) FailOutput(scan);
+    if (run.outputPending && bytes.size() <= PendingOutputSize) {
+        if (run.outputPendingSize + bytes.size() > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
+        std::memcpy(run.outputPending.get() + run.outputPendingSize, bytes.data(), bytes.size());
+        run.outputPendingSize += bytes.size();
+        return;
+    }
+    if (!HandOnPendingOutput(run) || ::fwrite_unlocked(bytes.data(), 1, bytes.size(), run.output) != bytes.size() ||
         ::ferror_unlocked(run.output))
         FailOutput(scan);
 }
@@ -339,8 +368,9 @@ void WriteOutputBytes(Scan& scan, std::string_view bytes) {
 void FlushOutput(Scan& scan) {
     RunState& run = scan.run;
     if (scan.page.outputFailed || !run.outputOpen || !run.output) return;
-    if (std::fflush(run.output) != 0) FailOutput(scan);
+    if (!HandOnPendingOutput(run) || std::fflush(run.output) != 0) FailOutput(scan);
 }
+
 
 void WriteOutputLine(Scan& scan, std::string_view text) {
     if (NothingListed(scan.Params)) return;

@@ -13,6 +13,7 @@
 namespace kaldo {
 
 struct Scan;
+struct RunState;
 
 // The listing state of the paging writer, one per run.
 struct PageState {
@@ -61,7 +62,16 @@ int HeaderIndent(const Scan& scan);
 // closes the output, cancels the run and ends the scan (ScanAbort). Nothing is written
 // once the output is closed or has failed.
 void WriteOutputBytes(Scan& scan, std::string_view bytes);
-// Sends what the output holds in its buffer; a failure ends the run as a failed write does.
+// Sends what the writer and the output stream hold; a failure ends the run as a failed
+// write does.
 void FlushOutput(Scan& scan);
+// From now on the writer holds the listing's bytes and hands them to the output stream
+// in large pieces (a file or a borrowed stream; the printer is written through).
+void HoldOutput(RunState& run);
+// The same without any report (the end of a run, a fatal error): false when the bytes
+// could not be handed on; they are dropped either way.
+bool HandOnPendingOutput(RunState& run);
+// The output is closed or given up: nothing is held any more, and what was is dropped.
+void ReleaseOutputHold(RunState& run);
 
 }  // namespace kaldo

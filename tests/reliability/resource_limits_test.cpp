@@ -144,26 +144,31 @@ TEST(ResourceLimits, ExhaustedMemoryBudgetStillWritesTheReports) {
 }
 
 // A listing device that fills up: the write error is reported once, the run ends as
-// the output writer says (no further reports), and nothing crashes.
+// the output writer says (no further reports), and nothing crashes; so too for a listing
+// short enough to be held whole until the end of the run.
 TEST(ResourceLimits, FullDeviceWhileWritingTheListing) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ScratchDir dir;
-    const std::string text = "program P;\nvar i: integer;\nbegin\n" + Repeat("i := i + 1;\n", 20000) + "end.\n";
-    for (bool printer : {false, true}) {
-        std::FILE* full = printer ? nullptr : std::fopen("/dev/full", "wb");
-        test::RunResult r = RunSource(dir, text, [&](Scan& scan) {
-            if (printer) {
-                scan.Params.outputFile.clear();
-                scan.hooks.printerDevices = {"/dev/full", "/dev/full", "/dev/full", "/dev/full", "/dev/full"};
-            } else {
-                scan.hooks.listingStream = full;
-            }
-        });
-        if (full) std::fclose(full);
-        EXPECT_TRUE(r.sawError("Error writing to output file.")) << (printer ? "printer" : "stream");
-        std::size_t reported = 0;
-        for (const auto& m : r.messages) reported += m.second == "Error writing to output file.";
-        EXPECT_EQ(reported, 1u);
+    for (const int statements : {20000, 3}) {
+        const std::string text =
+            "program P;\nvar i: integer;\nbegin\n" + Repeat("i := i + 1;\n", statements) + "end.\n";
+        for (bool printer : {false, true}) {
+            std::FILE* full = printer ? nullptr : std::fopen("/dev/full", "wb");
+            test::RunResult r = RunSource(dir, text, [&](Scan& scan) {
+                if (printer) {
+                    scan.Params.outputFile.clear();
+                    scan.hooks.printerDevices = {"/dev/full", "/dev/full", "/dev/full", "/dev/full", "/dev/full"};
+                } else {
+                    scan.hooks.listingStream = full;
+                }
+            });
+            if (full) std::fclose(full);
+            EXPECT_TRUE(r.sawError("Error writing to output file."))
+                << (printer ? "printer " : "stream ") << statements;
+            std::size_t reported = 0;
+            for (const auto& m : r.messages) reported += m.second == "Error writing to output file.";
+            EXPECT_EQ(reported, 1u);
+        }
     }
 }
 

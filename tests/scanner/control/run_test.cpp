@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -348,6 +350,8 @@ TEST_F(RunTest, AnUnexpectedFailureShowsTheRecoveryWindowAndClosesTheOutput) {
     PrepareRun(f.scan);
     f.scan.run.output = std::fopen(dir.path("partial.lst").c_str(), "wb");
     f.scan.run.outputOpen = true;
+    HoldOutput(f.scan.run);
+    WriteOutputLine(f.scan, "listed before the failure");
     ScreenImage before = f.hc.con.Video;
     std::string shownInWindow;
     // Looks at the screen while the window waits for its key.
@@ -374,6 +378,9 @@ TEST_F(RunTest, AnUnexpectedFailureShowsTheRecoveryWindowAndClosesTheOutput) {
     EXPECT_FALSE(f.scan.run.outputOpen);
     EXPECT_TRUE(f.scan.run.fatalError);
     EXPECT_TRUE(f.saw(" Turbo error code 101 detected."));
+    // What was listed before the failure is in the file.
+    std::ifstream partial(dir.path("partial.lst"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(partial), {}), "listed before the failure\r\n");
 }
 
 TEST_F(RunTest, RunBatchFileTurnsAnEscapingFailureIntoTheRecoveryWindow) {

@@ -376,10 +376,10 @@ class BlankAndCommentRuns : public ScanFixture, public ::testing::WithParamInter
 TEST_P(BlankAndCommentRuns, AreListedAndCountedCharacterByCharacter) {
     const RunCase& c = GetParam();
     EXPECT_EQ(ScanAll(c.source), c.tokens) << c.source;
-    std::string listed = c.source;
-    for (char& ch : listed)
+    std::string lines = c.source;
+    for (char& ch : lines)
         if (ch == '\n') ch = '|';
-    EXPECT_EQ(Listing(), listed);
+    EXPECT_EQ(Listing(), lines);
     EXPECT_EQ(scan.tok.programChars, c.programChars) << c.source;
     EXPECT_EQ(scan.tok.commentChars, c.commentChars) << c.source;
 }
