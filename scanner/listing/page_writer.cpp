@@ -356,7 +356,7 @@ void WriteOutputBytes(Scan& scan, std::string_view bytes) {
     if (!run.output) FailOutput(scan);
     if (run.outputPending && bytes.size() <= PendingOutputSize) {
         if (run.outputPendingSize + bytes.size() > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
-        std::memcpy(run.outputPending.get() + run.outputPendingSize, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(run.outputPending.get() + run.outputPendingSize, bytes.data(), bytes.size());
         run.outputPendingSize += bytes.size();
         return;
     }
@@ -370,7 +370,6 @@ void FlushOutput(Scan& scan) {
     if (scan.page.outputFailed || !run.outputOpen || !run.output) return;
     if (!HandOnPendingOutput(run) || std::fflush(run.output) != 0) FailOutput(scan);
 }
-
 
 void WriteOutputLine(Scan& scan, std::string_view text) {
     if (NothingListed(scan.Params)) return;
@@ -386,6 +385,20 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         }
     }
     if (scan.hooks.html) HtmlOutputLine(scan, text);
+    RunState& run = scan.run;
+    if (run.outputPending && !scan.page.outputFailed && run.outputOpen && run.output) {
+        // Held output (never the printer's): the line is assembled where it is held.
+        const std::size_t margin = scan.Params.leftMargin;
+        const std::size_t n = margin + text.size() + 2;
+        if (run.outputPendingSize + n > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
+        char* at = run.outputPending.get() + run.outputPendingSize;
+        std::memset(at, ' ', margin);
+        if (!text.empty()) std::memcpy(at + margin, text.data(), text.size());
+        at[n - 2] = '\r';
+        at[n - 1] = '\n';
+        run.outputPendingSize += n;
+        return;
+    }
     LineBuffer line;
     line.Spaces(scan.Params.leftMargin);
     line.Add(text);

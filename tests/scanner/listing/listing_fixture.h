@@ -107,6 +107,7 @@ struct ListingFixture {
             std::ifstream in(devicePath, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         }
+        HandOnPendingOutput(scan.run);
         std::fflush(memory);
         return std::string(buffer, size);
     }

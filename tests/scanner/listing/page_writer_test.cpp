@@ -182,18 +182,24 @@ TEST(PageWriterTest, SourceLinesAreDiscardedWhenTheListingIsOff) {
     EXPECT_EQ(f.scan.page.PageLineCount, 0);
 }
 
+// The same bytes whether the writer holds the output or writes each line through.
 TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndLinesAreCutAt200) {
-    ListingFixture f;
-    ParamBlock& p = f.scan.Params;
-    p.sourceHeader = p.sourcePaging = p.headerMarkers = OnOff::Off;
-    p.leftMargin = 4;
-    WriteListingLine(f.scan, "abc");
-    WriteListingLine(f.scan, std::string(250, 'x'));
-    const auto lines = f.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "    abc");
-    EXPECT_EQ(lines[1], "    " + std::string(200, 'x'));
-    EXPECT_EQ(f.Output().substr(0, 9), "    abc\r\n");
+    for (bool held : {false, true}) {
+        ListingFixture f;
+        if (held) HoldOutput(f.scan.run);
+        ParamBlock& p = f.scan.Params;
+        p.sourceHeader = p.sourcePaging = p.headerMarkers = OnOff::Off;
+        p.leftMargin = 4;
+        WriteListingLine(f.scan, "abc");
+        WriteOutputLine(f.scan, {});
+        WriteListingLine(f.scan, std::string(250, 'x'));
+        const auto lines = f.Lines();
+        ASSERT_EQ(lines.size(), 3u) << held;
+        EXPECT_EQ(lines[0], "    abc");
+        EXPECT_EQ(lines[1], "    ");
+        EXPECT_EQ(lines[2], "    " + std::string(200, 'x'));
+        EXPECT_EQ(f.Output().substr(0, 15), "    abc\r\n    \r\n") << held;
+    }
 }
 
 // --- header lines, fields and footer ---------------------------------------------------
