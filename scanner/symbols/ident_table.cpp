@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "scanner/control/scan.h"
 #include "scanner/lexer/source_errors.h"
@@ -254,6 +256,31 @@ void TreeErase(NameSlot*& root, NameSlot* slot, std::string_view name) {
         TreeErase(root->left, slot, name);
     }
 }
+// The slots of a tree in name order.
+void TreeInOrder(NameSlot* root, std::vector<NameSlot*>& out) {
+    while (root != nullptr) {
+        TreeInOrder(root->left, out);
+        out.push_back(root);
+        root = root->right;
+    }
+}
+// The tree of slots given in name order: each slot's priority above its children's, as
+// the insertions would have left it.
+NameSlot* TreeFromOrdered(const std::vector<NameSlot*>& ordered, std::vector<NameSlot*>& spine) {
+    spine.clear();
+    for (NameSlot* n : ordered) {
+        NameSlot* below = nullptr;
+        while (!spine.empty() && spine.back()->priority < n->priority) {
+            below = spine.back();
+            spine.pop_back();
+        }
+        n->left = below;
+        n->right = nullptr;
+        if (!spine.empty()) spine.back()->right = n;
+        spine.push_back(n);
+    }
+    return spine.empty() ? nullptr : spine.front();
+}
 // The slot of the smallest name greater than `name`.
 NameSlot* TreeSuccessor(NameSlot* root, std::string_view name) {
     NameSlot* best = nullptr;
@@ -277,7 +304,8 @@ T* IndexNode(Scan& scan) {
     return n;
 }
 
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first) {
+// `intoTree` false: the caller puts the slot into the bucket's tree itself.
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTree = true) {
     IdentTable& t = scan.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
@@ -296,7 +324,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first) {
     n->priority = t.treeSeed;
     PutCell(t, n, first->name.view());
     ++t.nameCount;
-    TreeInsert(t.nameTree[bucket], n);
+    if (intoTree) TreeInsert(t.nameTree[bucket], n);
     return n;
 }
 
@@ -443,12 +471,13 @@ Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
 }
 
 // Links x at a place found for it, keeping the slot and the segments. Returns the segment
-// that holds x (nil in the symbol buckets).
-NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p) {
+// that holds x (nil in the symbol buckets). A new slot goes into the bucket's tree unless
+// `intoTree` is false.
+NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool intoTree = true) {
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x);
+        p.slot = NewSlot(scan, b, x, intoTree);
         if (IsSymbolBucket(b)) return nullptr;
         return p.slot->segments = NewSegment(scan, x, nullptr);
     }
@@ -588,19 +617,54 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
     }
     // As a merge pass: each entry in front of the first that does not precede it, which
     // for an equal of the entry merged just before is the place right after that one.
+    // A bucket's entries come in name order, so the next greater name of the table is
+    // found by walking its names in order alongside (the names new in this pass are all
+    // smaller), and the bucket's tree is built once from its old and new names.
     const IdentEntry* last = nullptr;
     NameSegment* lastSegment = nullptr;
+    std::vector<NameSlot*> old, added, merged;
+    std::size_t bucket = BucketCount, next = 0;
+    auto finishBucket = [&] {
+        if (bucket == BucketCount || added.empty()) return;
+        merged.clear();
+        std::merge(old.begin(), old.end(), added.begin(), added.end(), std::back_inserter(merged),
+                   [](const NameSlot* a, const NameSlot* b) { return a->name.view() < b->name.view(); });
+        t.nameTree[bucket] = TreeFromOrdered(merged, old);
+    };
     for (IdentEntry* x : entries) {
         const std::size_t b = bucketOf(x);
-        if (last != nullptr && bucketOf(last) == b && last->name.view() == x->name.view() && last->level == x->level) {
+        if (b != bucket) {
+            finishBucket();
+            bucket = b;
+            old.clear();
+            added.clear();
+            TreeInOrder(t.nameTree[b], old);
+            next = 0;
+        }
+        const std::string_view name = x->name.view();
+        if (last != nullptr && bucketOf(last) == b && last->name.view() == name && last->level == x->level) {
             LinkBefore(t, b, x, last->next);
             lastSegment->deadFrom = nullptr;
         } else {
-            Place p = FindPlace(scan, b, x->name.view(), x->level);
-            lastSegment = LinkAt(scan, b, x, p);
+            while (next < old.size() && !(name < old[next]->name.view())) ++next;
+            IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
+            Place p{FindSlot(t, b, name), nullptr, nullptr, after};
+            if (p.slot != nullptr) {
+                for (NameSegment* sg = p.slot->segments; sg != nullptr; p.lastBefore = sg, sg = sg->next) {
+                    if (sg->level <= x->level) {
+                        p.segment = sg;
+                        p.before = sg->head;
+                        break;
+                    }
+                }
+            }
+            const bool fresh = p.slot == nullptr;
+            lastSegment = LinkAt(scan, b, x, p, false);
+            if (fresh) added.push_back(p.slot);
         }
         last = x;
     }
+    finishBucket();
 }
 
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {

@@ -249,6 +249,55 @@ TEST_F(IdentIndexTest, RandomMergesMatchThePlainMerge) {
     }
 }
 
+// Names new to a table, declared after XREF merges of many names: each goes where the
+// chain walk puts it, so the index knows every merged name's place.
+TEST_F(IdentIndexTest, DeclarationsAfterLargeMergesGoWhereTheChainWalkPutsThem) {
+    std::vector<std::string> names;
+    for (char first : std::string_view("ABM")) {
+        for (int n = 0; n < 60; ++n) names.push_back(std::string(1, first) + std::to_string(n));
+    }
+    std::vector<IdentEntry> storage(600);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SetUp();
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        auto declare = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const std::string& name = names[pick(names.size())];
+                const int level = 1 + static_cast<int>(pick(3));
+                scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
+                const std::size_t bucket = BucketOf(name[0]);
+                IdentEntry* const want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                Key(name, Token::Ident);
+                IdentEntry* e = nullptr;
+                DeclareIdent(scan, e, true);
+                e->identClass = IdentClass::Var;
+                ASSERT_EQ(e->next, want) << "seed " << seed << " " << name;
+            }
+        };
+        std::size_t used = 0;
+        declare(20);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<IdentEntry*> batch;
+            for (int i = 0; i < 150; ++i) {
+                IdentEntry* x = &storage[used++];
+                *x = IdentEntry{};
+                x->name = names[pick(names.size())];
+                x->level = static_cast<std::uint8_t>(pick(3));
+                x->active = true;
+                x->identClass = IdentClass::Constnt;
+                batch.push_back(x);
+            }
+            LinkLoadedIdents(scan, batch);
+            CheckChains();
+            if (HasFatalFailure()) return;
+            declare(60);
+            if (HasFatalFailure()) return;
+        }
+        CheckChains();
+    }
+}
+
 // LinkLoadedIdent places an entry by its own level, in front of its equals at that level.
 TEST_F(IdentIndexTest, LoadedEntriesGoInFrontOfTheirEqualsAtTheirLevel) {
     scan.parse.LexicalLevel = 2;
