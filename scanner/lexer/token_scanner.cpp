@@ -283,16 +283,24 @@ void ScanIdentifier(Scan& scan) {
     t.RawText.clear();
     t.RawText.push_back(t.CurChar);
     if (t.InMainFile) {
-        // On a line of the main file the rest of the word is taken straight from the line:
-        // what GetChar does for a character on the line inside a word (nothing reaches
-        // the listing line until the word is complete).
-        const bool counted = scan.Params.codeAnalysis == OnOff::On;
-        while (IsIdentChar(t.NextChar)) {
-            t.CurChar = t.NextChar;
-            t.NextChar = t.Column < t.activeEnd ? t.LineBuffer[t.Column] : NoChar;
-            ++t.Column;
-            if (counted) ++t.programChars;
-            t.RawText.push_back(t.CurChar);  // past 20 characters: read, not kept
+        // On a line of the main file the rest of the word is taken straight from the line
+        // in one step: what GetChar does for each character on the line inside a word
+        // (nothing reaches the listing line until the word is complete).
+        const char* const line = t.LineBuffer.s;
+        const std::size_t from = t.Column - 1u, end = t.activeEnd;  // NextChar's place
+        if (t.NextChar == (from < end ? line[from] : NoChar)) {
+            std::size_t to = from;
+            while (to < end && IsIdentChar(line[to])) ++to;
+            if (to > from) {
+                // Past 20 characters: read, not kept.
+                std::size_t kept = t.RawText.size();
+                for (std::size_t i = from; i < to && kept < t.RawText.Capacity; ++i) t.RawText.s[kept++] = line[i];
+                t.RawText.len = static_cast<std::uint8_t>(kept);
+                t.CurChar = line[to - 1];
+                t.NextChar = to < end ? line[to] : NoChar;
+                t.Column = static_cast<std::uint16_t>(to + 1);
+                if (scan.Params.codeAnalysis == OnOff::On) t.programChars += static_cast<std::uint32_t>(to - from);
+            }
         }
     }
     while (IsIdentChar(t.NextChar)) {
