@@ -2,8 +2,9 @@
 """Measures kaldolist against a tag indexer and the line count on the same inputs.
 
 One run does everything: it generates the inputs with pasgen.py (deterministic from the
-seed), then runs each command several times and reports the median wall time, the
-throughput in input MB/s, the ratio to the peer and the peak resident memory:
+seed), then runs each command several times, the commands taking turns, and reports the
+median wall time, the throughput in input MB/s, the ratio to the peer and the peak
+resident memory:
 
   - kaldolist: full source listing and Comprehensive cross-reference at detail levels 2
     and 3, with procedure map and code analysis, written to a file;
@@ -57,13 +58,17 @@ def run_once(argv, cwd, stdout_path):
     return elapsed, rss
 
 
-def measure(argv, cwd, runs, out_path):
-    times, rss = [], []
+def measure(cmds, cwd, runs, out_path):
+    """Median wall time and largest peak RSS of each command. The commands take turns, one
+    run each per round, so that a busy spell of the machine falls on all of them alike."""
+    times = {name: [] for name in cmds}
+    rss = {name: [] for name in cmds}
     for _ in range(runs):
-        t, m = run_once(argv, cwd, out_path)
-        times.append(t)
-        rss.append(m)
-    return statistics.median(times), max(rss)
+        for name, argv in cmds.items():
+            t, m = run_once(argv, cwd, out_path)
+            times[name].append(t)
+            rss[name].append(m)
+    return {name: (statistics.median(times[name]), max(rss[name])) for name in cmds}
 
 
 def input_bytes(cwd, files):
@@ -110,10 +115,7 @@ def report(title, cwd, lines, nbytes, cmds, args):
     print("\n### %s: %d files, %d lines, %.2f MB\n" % (title, len(cmds["wc -l"]) - 2, lines, nbytes / 1e6))
     print("| command | median s | MB/s | x peer | peak RSS MiB |")
     print("|---|---:|---:|---:|---:|")
-    rows = {}
-    for name, argv in cmds.items():
-        t, rss = measure(argv, cwd, args.runs, os.path.join(args.work, "out.txt"))
-        rows[name] = (t, rss)
+    rows = measure(cmds, cwd, args.runs, os.path.join(args.work, "out.txt"))
     peer = rows["ctags -x"][0]
     for name, (t, rss) in rows.items():
         print("| %s | %.3f | %.1f | %.2f | %.1f |" % (name, t, nbytes / 1e6 / t, peer / t, rss / 1024))
@@ -213,9 +215,9 @@ def main():
             sources, every, lines = generate(args, shape, d, base * s)
             cmds = commands(args, sources, every, 1)
             out = os.path.join(args.work, "out.txt")
-            t, rss = measure(cmds["kaldolist detail 3"], d, args.runs, out)
-            tc, _ = measure(cmds["ctags -x"], d, args.runs, out)
-            tw, _ = measure(cmds["wc -l"], d, args.runs, out)
+            rows = measure({k: cmds[k] for k in ("kaldolist detail 3", "ctags -x", "wc -l")}, d, args.runs, out)
+            t, rss = rows["kaldolist detail 3"]
+            tc, tw = rows["ctags -x"][0], rows["wc -l"][0]
             print("| %dx | %d | %.1f | %.3f | %.2f | %.1f | %.3f | %.3f |" % (
                 s, lines, input_bytes(d, every) / 1e6, t, t / lines * 1e6, rss / 1024, tc, tw))
             sys.stdout.flush()
