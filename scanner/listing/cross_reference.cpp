@@ -276,7 +276,32 @@ void WriteReports(Scan& scan) {
 void ResetXrefState(Scan& scan) { scan.xref = XrefState{}; }
 
 LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel, bool remote) {
+    char mark = 0;
+    switch (mode) {
+        case RefMode::Use: break;
+        case RefMode::ForControl: mark = 'L'; break;
+        case RefMode::Assigned: mark = sameLevel ? '*' : remote ? '!' : '&'; break;
+        case RefMode::VarArgument: mark = 'C'; break;
+    }
+    const bool extended = scan.Params.lineNumbers == LineNumberMode::Extended;
     LineRefText n{};
+    if (extended || position.subLine == 0) {
+        // Most references, written in place: the number in five columns with the mark in
+        // a blank next to its digits, or in front of five digits; then, unless the numbers
+        // are extended, blanks up to ten columns for the sub-line part.
+        const unsigned line = position.line;
+        const std::size_t front = mark != 0 && line >= 10000 ? 1 : 0, numbers = 5 + front;
+        const std::size_t size = extended ? numbers : 10;
+        for (std::size_t i = 0; i < size; ++i) n.s[i] = ' ';
+        std::size_t at = numbers;
+        for (unsigned v = line;; v /= 10) {
+            n.s[--at] = static_cast<char>('0' + v % 10);
+            if (v < 10) break;
+        }
+        if (mark != 0) n.s[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
+        n.len = static_cast<std::uint8_t>(size);
+        return n;
+    }
     AppendJustified(n, position.line, 5);
     PStr<6> sub{};
     if (scan.Params.lineNumbers != LineNumberMode::Extended) {
@@ -287,13 +312,6 @@ LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mod
             AppendJustified(sub, position.subLine, 0);
             PadTo(sub, 5);
         }
-    }
-    char mark = 0;
-    switch (mode) {
-        case RefMode::Use: break;
-        case RefMode::ForControl: mark = 'L'; break;
-        case RefMode::Assigned: mark = sameLevel ? '*' : remote ? '!' : '&'; break;
-        case RefMode::VarArgument: mark = 'C'; break;
     }
     if (mark != 0) {
         const std::uint16_t line = position.line;

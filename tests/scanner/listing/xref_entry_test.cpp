@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefCase{4321, 0, Asg, true, true, Ext, "*4321"},
         // Sub-lines: five blanks for 0, otherwise ":" and the number in 4.
         RefCase{5, 0, Use, false, false, Rel, "    5     "}, RefCase{5, 3, Asg, false, false, Rel, "  & 5:3   "},
-        RefCase{5, 1234, Use, false, false, Rel, "    5:1234"},
+        RefCase{5, 1234, Use, false, false, Rel, "    5:1234"}, RefCase{1234, 0, Use, false, false, Rel, " 1234     "},
+        // Extended numbers have no sub-line part.
+        RefCase{42, 3, Use, false, false, Ext, "   42"},
         // Five digits: the mark goes in front and one trailing blank goes, no digit lost.
         RefCase{12345, 0, Use, false, false, Ext, "12345"}, RefCase{12345, 0, Asg, true, false, Ext, "*12345"},
         RefCase{12345, 0, RefMode::ForControl, false, false, Rel, "L12345    "},
