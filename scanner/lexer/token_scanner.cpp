@@ -311,7 +311,7 @@ void ScanIdentifier(Scan& scan) {
     t.IdentKey.len = static_cast<std::uint8_t>(n);
     for (std::size_t i = 0; i < n; ++i) t.IdentKey[i] = Upper(t.RawText[i]);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
-    t.TokenText = CaseWord(scan, t.RawText.view(), t.ReservedWord != 0);
+    t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
     if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
     AppendListedWord(scan, t.TokenText.view(), t.ReservedWord != 0);
 }

@@ -8,11 +8,9 @@ namespace kaldo {
 namespace {
 constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
 
-PStr<20> CaseAs(CaseMode mode, std::string_view word) {
-    PStr<20> out{};
-    out.assign(word);
+// The word in `out` in the given case.
+void CaseInPlace(CaseMode mode, PStr<20>& out) {
     const std::size_t n = out.size();
     switch (mode) {
         case CaseMode::Upper:
@@ -39,11 +37,25 @@ PStr<20> CaseAs(CaseMode mode, std::string_view word) {
         default:  // As Is, and any value a damaged record holds
             break;
     }
+}
+
+}  // namespace
+
+PStr<20> CaseAs(CaseMode mode, std::string_view word) {
+    PStr<20> out{};
+    out.assign(word);
+    CaseInPlace(mode, out);
     return out;
 }
 
 PStr<20> CaseWord(const Scan& scan, std::string_view word, bool reserved) {
     return CaseAs(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, word);
+}
+
+PStr<20> CaseWord(const Scan& scan, const PStr<20>& word, bool reserved) {
+    PStr<20> out = word;
+    CaseInPlace(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, out);
+    return out;
 }
 
 PStr<20> CaseWord(const Scan& scan, std::string_view word) {

@@ -19,5 +19,6 @@ PStr<20> CaseWord(const Scan& scan, std::string_view word);
 
 // A word whose reserved-word status is known (the token scanner has looked it up).
 PStr<20> CaseWord(const Scan& scan, std::string_view word, bool reserved);
+PStr<20> CaseWord(const Scan& scan, const PStr<20>& word, bool reserved);
 
 }  // namespace kaldo
