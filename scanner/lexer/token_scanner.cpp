@@ -313,7 +313,7 @@ void ScanIdentifier(Scan& scan) {
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
     t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
     if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
-    AppendListedWord(scan, t.TokenText.view(), t.ReservedWord != 0);
+    AppendListedWord(scan, t.TokenText, t.ReservedWord != 0);
 }
 
 void AppendDigits(Scan& scan, bool hex) {

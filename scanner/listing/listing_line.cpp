@@ -1,6 +1,7 @@
 #include "scanner/listing/listing_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scanner/control/scan.h"
 
@@ -29,6 +30,18 @@ void PadTo(OverprintText& line, std::size_t column) {
     }
 }
 }  // namespace
+
+void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
+    ListingText& line = scan.listing.ListingLine;
+    const std::size_t at = line.size();
+    const EmboldMode mode = scan.Params.reservedWordEmbolding;
+    const bool overprint = reserved && (mode == EmboldMode::DStrike || mode == EmboldMode::DblULn ||
+                                        mode == EmboldMode::ULine);
+    if (overprint || at + word.Capacity > line.Capacity) return AppendListedWord(scan, word.view(), reserved);
+    // The word's whole storage at once; what lies past its length is past the line's too.
+    std::memcpy(line.s + at, word.s, word.Capacity);
+    line.len = static_cast<std::uint8_t>(at + word.size());
+}
 
 void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {
     ListingState& l = scan.listing;
