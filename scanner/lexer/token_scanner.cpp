@@ -95,6 +95,13 @@ inline void StepChar(Scan& scan) {
     }
 }
 
+// The scanner on the main file line's character `to - 1`, as after fetching it.
+inline void MoveOnTo(TokenScanner& t, std::size_t to) {
+    t.CurChar = t.LineBuffer[to - 1];
+    t.NextChar = to < t.activeEnd ? t.LineBuffer[to] : NoChar;
+    t.Column = static_cast<std::uint16_t>(to + 1);
+}
+
 // StepChar for each character of the main file line's [from, to), in one step: blanks
 // between tokens and comment text, which reach the listing line as they stand.
 void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
@@ -105,9 +112,7 @@ void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
         t.programChars += static_cast<std::uint32_t>(n);
         if (t.TokenKind == Token::Comment) t.commentChars += static_cast<std::uint32_t>(n);
     }
-    t.CurChar = t.LineBuffer[to - 1];
-    t.NextChar = to < t.activeEnd ? t.LineBuffer[to] : NoChar;
-    t.Column = static_cast<std::uint16_t>(to + 1);
+    MoveOnTo(t, to);
 }
 
 // With CurChar a blank between tokens: the blanks after it on the main file's line, so
@@ -296,9 +301,7 @@ void ScanIdentifier(Scan& scan) {
                 std::size_t kept = t.RawText.size();
                 for (std::size_t i = from; i < to && kept < t.RawText.Capacity; ++i) t.RawText.s[kept++] = line[i];
                 t.RawText.len = static_cast<std::uint8_t>(kept);
-                t.CurChar = line[to - 1];
-                t.NextChar = to < end ? line[to] : NoChar;
-                t.Column = static_cast<std::uint16_t>(to + 1);
+                MoveOnTo(t, to);
                 if (scan.Params.codeAnalysis == OnOff::On) t.programChars += static_cast<std::uint32_t>(to - from);
             }
         }

@@ -348,16 +348,29 @@ bool HandOnPendingOutput(RunState& run) {
            !::ferror_unlocked(run.output);
 }
 
+namespace {
+
+// Where `n` more bytes go in the held output (what is held is handed on first when they
+// would not fit), counted as held; nil when the output is not held (or too large a piece).
+char* HeldRoom(Scan& scan, std::size_t n) {
+    RunState& run = scan.run;
+    if (!run.outputPending || n > PendingOutputSize) return nullptr;
+    if (run.outputPendingSize + n > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
+    char* at = run.outputPending.get() + run.outputPendingSize;
+    run.outputPendingSize += n;
+    return at;
+}
+
+}  // namespace
+
 void WriteOutputBytes(Scan& scan, std::string_view bytes) {
     RunState& run = scan.run;
     PageState& page = scan.page;
     if (page.outputFailed || !run.outputOpen) return;
     if (!run.output && ToPrinter(scan)) OpenPrinterDevice(scan);
     if (!run.output) FailOutput(scan);
-    if (run.outputPending && bytes.size() <= PendingOutputSize) {
-        if (run.outputPendingSize + bytes.size() > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
-        if (!bytes.empty()) std::memcpy(run.outputPending.get() + run.outputPendingSize, bytes.data(), bytes.size());
-        run.outputPendingSize += bytes.size();
+    if (char* at = HeldRoom(scan, bytes.size())) {
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
         return;
     }
     if (!HandOnPendingOutput(run) || ::fwrite_unlocked(bytes.data(), 1, bytes.size(), run.output) != bytes.size() ||
@@ -385,18 +398,14 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         }
     }
     if (scan.hooks.html) HtmlOutputLine(scan, text);
-    RunState& run = scan.run;
-    if (run.outputPending && !scan.page.outputFailed && run.outputOpen && run.output) {
+    const RunState& run = scan.run;
+    const std::size_t margin = scan.Params.leftMargin, n = margin + text.size() + 2;
+    if (char* at = !scan.page.outputFailed && run.outputOpen && run.output ? HeldRoom(scan, n) : nullptr) {
         // Held output (never the printer's): the line is assembled where it is held.
-        const std::size_t margin = scan.Params.leftMargin;
-        const std::size_t n = margin + text.size() + 2;
-        if (run.outputPendingSize + n > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
-        char* at = run.outputPending.get() + run.outputPendingSize;
         std::memset(at, ' ', margin);
         if (!text.empty()) std::memcpy(at + margin, text.data(), text.size());
         at[n - 2] = '\r';
         at[n - 1] = '\n';
-        run.outputPendingSize += n;
         return;
     }
     LineBuffer line;

@@ -448,6 +448,19 @@ struct Place {
     IdentEntry* before;
 };
 
+// In a found slot: the first segment whose level is not above `level`, with the segment
+// in front of it; false when there is none (the place is then after the whole name).
+bool PlaceInSlot(Place& p, int level) {
+    for (NameSegment* s = p.slot->segments; s != nullptr; p.lastBefore = s, s = s->next) {
+        if (s->level <= level) {
+            p.segment = s;
+            p.before = s->head;
+            return true;
+        }
+    }
+    return false;
+}
+
 Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
     IdentTable& t = scan.ids;
     Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
@@ -459,14 +472,7 @@ Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
         p.before = p.slot->first;
         return p;
     }
-    for (NameSegment* s = p.slot->segments; s != nullptr; p.lastBefore = s, s = s->next) {
-        if (s->level <= level) {
-            p.segment = s;
-            p.before = s->head;
-            return p;
-        }
-    }
-    p.before = FirstAfterName(t, b, name);
+    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name);
     return p;
 }
 
@@ -649,15 +655,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
             while (next < old.size() && !(name < old[next]->name.view())) ++next;
             IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
             Place p{FindSlot(t, b, name), nullptr, nullptr, after};
-            if (p.slot != nullptr) {
-                for (NameSegment* sg = p.slot->segments; sg != nullptr; p.lastBefore = sg, sg = sg->next) {
-                    if (sg->level <= x->level) {
-                        p.segment = sg;
-                        p.before = sg->head;
-                        break;
-                    }
-                }
-            }
+            if (p.slot != nullptr) PlaceInSlot(p, x->level);
             const bool fresh = p.slot == nullptr;
             lastSegment = LinkAt(scan, b, x, p, false);
             if (fresh) added.push_back(p.slot);
