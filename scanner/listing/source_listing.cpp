@@ -23,6 +23,29 @@ void AppendSpaces(PStr<N>& out, std::size_t n) {
     }
 }
 
+// n right-justified in `width` columns from `at` (wider when it needs more), as "%*ld"
+// writes it; returns the end. The width is at most 4.
+char* PutJustified(char* at, std::uint16_t n, std::size_t width) {
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const std::size_t digits = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    const std::size_t size = std::max(digits, width);
+    std::memcpy(at, "    ", 4);  // the blanks in front; the digits overwrite the rest
+    char* p = at + size;
+    unsigned v = n;
+    for (; v >= 100; v /= 100) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10)
+        std::memcpy(p - 2, Pairs + 2 * v, 2);
+    else
+        p[-1] = static_cast<char>('0' + v);
+    return at + size;
+}
+
 int LevelOf(int level) {
     return std::clamp(level, 0, MaxLevel);
 }
@@ -155,9 +178,10 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan) {
         // Most lines: nothing began or ended, so the open depths and then blanks.
         const int depth = std::min<int>(l.DiagramDepth, Deepest);
         l.DiagramDepth = static_cast<std::uint8_t>(depth);
-        for (int c = 1; c <= depth; ++c) out.push_back(graphic ? GraphicMark(Mark::Open, true) : AsciiMark(Mark::Open, c));
-        while (out.push_back(AsciiMark(Mark::Blank, 0))) {
-        }
+        static_assert(DiagramWidth == 9);
+        std::memcpy(out.s, "         ", DiagramWidth);
+        for (int c = 1; c <= depth; ++c) out.s[c - 1] = graphic ? GraphicMark(Mark::Open, true) : AsciiMark(Mark::Open, c);
+        out.len = static_cast<std::uint8_t>(DiagramWidth);
         return out;
     }
     Mark marks[DiagramWidth + 1] = {};  // columns 1..9
@@ -211,41 +235,52 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan) {
 PStr<MaxPrefix> ListingPrefix(Scan& scan) {
     const ParamBlock& p = scan.Params;
     const ListingState& l = scan.listing;
+    // The widest prefix: two line numbers, a lexical level, a block level and the diagram.
+    static_assert(MaxPrefix >= 6 + 6 + 4 + 5 + DiagramWidth);
     PStr<MaxPrefix> prefix{};
+    char* at = prefix.s;
+    auto blanks = [&at](std::size_t n) {
+        std::memset(at, ' ', n);
+        at += n;
+    };
     if (p.lineNumbers != LineNumberMode::Off) {
-        AppendJustified(prefix, l.MainLineNumber, 4);
-        prefix.push_back(' ');
+        at = PutJustified(at, l.MainLineNumber, 4);
+        *at++ = ' ';
         if (p.lineNumbers == LineNumberMode::Relative) {
             const int depth = scan.incl.IncludeDepth;
             if (depth > 0 && depth <= MaxIncludeDepth && l.IncludeLineNumber[depth] != 0)
-                AppendJustified(prefix, l.IncludeLineNumber[depth], 4);
+                at = PutJustified(at, l.IncludeLineNumber[depth], 4);
             else
-                AppendSpaces(prefix, 4);
-            prefix.push_back(' ');
+                blanks(4);
+            *at++ = ' ';
         } else if (p.lineNumbers == LineNumberMode::Procedural) {
             if (l.LineLexicalLevel < 2)
-                AppendSpaces(prefix, 4);
+                blanks(4);
             else
-                AppendJustified(prefix, l.LevelLineNumber[LevelOf(l.LineLexicalLevel)], 4);
-            prefix.push_back(' ');
+                at = PutJustified(at, l.LevelLineNumber[LevelOf(l.LineLexicalLevel)], 4);
+            *at++ = ' ';
         }
     }
     if (p.lexicalLevels == OnOff::On) {
-        AppendJustified(prefix, l.LineLexicalLevel, 2);
-        prefix.push_back(' ');
+        at = PutJustified(at, l.LineLexicalLevel, 2);
+        *at++ = ' ';
     }
     if (p.blockLevels == OnOff::On) {
-        if (scan.parse.InInterface) {
-            prefix.append("Ifc");
-        } else if (scan.parse.InDeclarations) {
-            prefix.append("Dcl");
+        if (scan.parse.InInterface || scan.parse.InDeclarations) {
+            std::memcpy(at, scan.parse.InInterface ? "Ifc" : "Dcl", 3);
+            at += 3;
         } else {
-            AppendJustified(prefix, l.LineBlockLevel, 2);
-            prefix.push_back(' ');
+            at = PutJustified(at, l.LineBlockLevel, 2);
+            *at++ = ' ';
         }
-        prefix.push_back(' ');
+        *at++ = ' ';
     }
-    if (p.blockDiagramming != BlockDiagramMode::Off) prefix.append(BlockDiagram(scan).view());
+    if (p.blockDiagramming != BlockDiagramMode::Off) {
+        const PStr<DiagramWidth> diagram = BlockDiagram(scan);
+        std::memcpy(at, diagram.s, DiagramWidth);  // one fixed-size copy; the length counts
+        at += diagram.size();
+    }
+    prefix.len = static_cast<std::uint8_t>(at - prefix.s);
     return prefix;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -141,6 +142,31 @@ const PrefixCase PrefixCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Listing, PrefixTest, ::testing::ValuesIn(PrefixCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Every column's number right-justified as "%*u" writes it, at each count of digits, with
+// the widest values of the counters taking more room.
+TEST(PrefixNumbersTest, EachCountOfDigitsIsJustifiedAsPrintfWritesIt) {
+    for (unsigned n : {0u, 7u, 10u, 42u, 99u, 100u, 305u, 999u, 1000u, 4096u, 9999u, 10000u, 65535u}) {
+        SourceFixture f;
+        ParamBlock& p = f.scan.Params;
+        p.lineNumbers = LineNumberMode::Relative;
+        p.lexicalLevels = p.blockLevels = OnOff::On;
+        p.blockDiagramming = BlockDiagramMode::Off;
+        const unsigned level = n % 256;
+        f.scan.listing.MainLineNumber = static_cast<std::uint16_t>(n);
+        f.scan.incl.IncludeDepth = 2;
+        f.scan.tok.InMainFile = false;
+        f.scan.listing.IncludeLineNumber[2] = static_cast<std::uint16_t>(65535 - n);
+        f.scan.listing.LineLexicalLevel = static_cast<std::uint8_t>(level);
+        f.scan.listing.LineBlockLevel = static_cast<std::uint8_t>(255 - level);
+        char want[64];
+        if (65535 - n == 0)
+            std::snprintf(want, sizeof want, "%4u      %2u %2u  ", n, level, 255 - level);
+        else
+            std::snprintf(want, sizeof want, "%4u %4u %2u %2u  ", n, 65535 - n, level, 255 - level);
+        EXPECT_EQ(ListingPrefix(f.scan).view(), want) << n;
+    }
+}
 
 TEST(PrefixHeadingTest, AllColumnsMakeA26CharacterPrefixUnderItsHeading) {
     SourceFixture f;
