@@ -285,8 +285,13 @@ void ScanIdentifier(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
     CapturePosition(scan);
-    t.RawText.clear();
-    t.RawText.push_back(t.CurChar);
+    // The word as written and in upper case, built together; past 20 characters it is
+    // read, not kept.
+    constexpr std::size_t Room = decltype(t.RawText)::Capacity;
+    static_assert(Room == decltype(t.IdentKey)::Capacity);
+    std::size_t kept = 1;
+    t.RawText.s[0] = t.CurChar;
+    t.IdentKey.s[0] = Upper(t.CurChar);
     if (t.InMainFile) {
         // On a line of the main file the rest of the word is taken straight from the line
         // in one step: what GetChar does for each character on the line inside a word
@@ -295,12 +300,12 @@ void ScanIdentifier(Scan& scan) {
         const std::size_t from = t.Column - 1u, end = t.activeEnd;  // NextChar's place
         if (t.NextChar == (from < end ? line[from] : NoChar)) {
             std::size_t to = from;
-            while (to < end && IsIdentChar(line[to])) ++to;
+            for (char c; to < end && IsIdentChar(c = line[to]); ++to) {
+                if (kept == Room) continue;
+                t.RawText.s[kept] = c;
+                t.IdentKey.s[kept++] = Upper(c);
+            }
             if (to > from) {
-                // Past 20 characters: read, not kept.
-                std::size_t kept = t.RawText.size();
-                for (std::size_t i = from; i < to && kept < t.RawText.Capacity; ++i) t.RawText.s[kept++] = line[i];
-                t.RawText.len = static_cast<std::uint8_t>(kept);
                 MoveOnTo(t, to);
                 if (scan.Params.codeAnalysis == OnOff::On) t.programChars += static_cast<std::uint32_t>(to - from);
             }
@@ -308,11 +313,11 @@ void ScanIdentifier(Scan& scan) {
     }
     while (IsIdentChar(t.NextChar)) {
         GetChar(scan);
-        t.RawText.push_back(t.CurChar);
+        if (kept == Room) continue;
+        t.RawText.s[kept] = t.CurChar;
+        t.IdentKey.s[kept++] = Upper(t.CurChar);
     }
-    const std::size_t n = t.RawText.size();
-    t.IdentKey.len = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) t.IdentKey[i] = Upper(t.RawText[i]);
+    t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
     t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
     if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
