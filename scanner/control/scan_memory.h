@@ -32,25 +32,25 @@ public:
     // budget first (the memory check of the identifier table); this never fails for lack of
     // budget, only for lack of real memory.
     void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
-        std::size_t at = (offset_ + align - 1) & ~(align - 1);
-        if (chunks_.empty() || at + size > chunkSize_) {
-            const std::size_t want = NextChunkSize(size);
-            // Not cleared here: each object is cleared as it is handed out.
-            chunks_.emplace_back(NewChunk(want));
-            chunkSize_ = want;
-            at = 0;
-        }
-        void* p = chunks_.back().get() + at;
-        offset_ = at + size;
-        used_ += size;
-        return std::memset(p, 0, size);
+        return std::memset(Place(size, align), 0, size);
     }
-    // An object made in the arena, value-initialised or copied from `from`.
+    // An object made in the arena, value-initialised or copied from `from`. A plain record
+    // is copied whole from a made one (a blank one when there is no `from`): one copy of
+    // fixed size instead of clearing the storage and then filling it.
     template <class T, class... From>
     T* New(const From&... from) {
         static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed one by one");
         static_assert(sizeof...(From) <= 1);
-        return new (Allocate(sizeof(T), alignof(T))) T{from...};
+        if constexpr (std::is_trivially_copyable_v<T> && (std::is_same_v<T, From> && ...)) {
+            static const T blank{};
+            const T* source = &blank;
+            ((source = &from), ...);
+            void* p = Place(sizeof(T), alignof(T));
+            std::memcpy(p, source, sizeof(T));
+            return std::launder(static_cast<T*>(p));
+        } else {
+            return new (Allocate(sizeof(T), alignof(T))) T{from...};
+        }
     }
     // Counts memory that lives elsewhere (a buffer the scan holds) against the budget.
     void Take(std::size_t size) { used_ += size; }
@@ -65,6 +65,22 @@ public:
     }
 
 private:
+    // Storage for one object, not cleared.
+    void* Place(std::size_t size, std::size_t align) {
+        std::size_t at = (offset_ + align - 1) & ~(align - 1);
+        if (chunks_.empty() || at + size > chunkSize_) {
+            const std::size_t want = NextChunkSize(size);
+            // Not cleared here: each object is cleared as it is handed out.
+            chunks_.emplace_back(NewChunk(want));
+            chunkSize_ = want;
+            at = 0;
+        }
+        void* p = chunks_.back().get() + at;
+        offset_ = at + size;
+        used_ += size;
+        return p;
+    }
+
     static constexpr std::size_t ChunkSize = 256 * 1024;
     // A scan that has taken this many chunks is a large one: its further chunks are
     // large pages, which the system maps in one step instead of 4 KiB at a time.
