@@ -319,7 +319,14 @@ void ScanIdentifier(Scan& scan) {
     }
     t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
-    t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
+    // Upper case and the word as written are at hand already.
+    const CaseMode mode = t.ReservedWord != 0 ? scan.Params.reserveWordCase : scan.Params.identifierCase;
+    if (mode == CaseMode::Upper)
+        t.TokenText = t.IdentKey;
+    else if (mode == CaseMode::AsIs)
+        t.TokenText = t.RawText;
+    else
+        t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
     if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
     AppendListedWord(scan, t.TokenText, t.ReservedWord != 0);
 }
