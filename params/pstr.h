@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,30 @@ constexpr PStr<N> MakePStr(std::string_view v) {
     PStr<N> p{};
     p.assign(v);
     return p;
+}
+
+// Whether two counted strings hold the same text, compared eight bytes at a time within
+// their storage (the bytes past the text masked off or overlapped): no library call for
+// the short names of the identifier table.
+template <std::size_t N>
+bool SameText(const PStr<N>& a, const PStr<N>& b) {
+    static_assert(N >= 8);
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n < 8) {
+        const std::uint64_t text = std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * n)) - 1
+                                                                               : ~(~std::uint64_t{0} >> (8 * n));
+        return ((word(a.s) ^ word(b.s)) & text) == 0;
+    }
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (word(a.s + i) != word(b.s + i)) return false;
+    return word(a.s + n - 8) == word(b.s + n - 8);
 }
 
 static_assert(sizeof(PStr<40>) == 41 && alignof(PStr<40>) == 1);

@@ -74,9 +74,9 @@ IdentKeyText DeclarationSpelling(const Scan& scan) {
 }
 
 // Searches a field list (through nextField) for a name.
-IdentEntry* FindField(IdentEntry* fields, std::string_view name) {
+IdentEntry* FindField(IdentEntry* fields, const IdentKeyText& name) {
     for (IdentEntry* f = fields; f != nullptr; f = f->nextField)
-        if (f->name.view() == name) return f;
+        if (SameText(f->name, name)) return f;
     return nullptr;
 }
 
@@ -168,26 +168,26 @@ std::size_t NameHash(std::size_t bucket, std::string_view name) {
 constexpr std::uint32_t HashTag(std::size_t h) { return static_cast<std::uint32_t>(h >> 32) | 1u; }
 
 // The cell of a name: its slot's, or the empty cell where it would go.
-std::size_t FindCell(const IdentTable& t, std::size_t bucket, std::string_view name, std::size_t h) {
+std::size_t FindCell(const IdentTable& t, std::size_t bucket, const IdentKeyText& name, std::size_t h) {
     const std::size_t mask = t.names.size() - 1;
     const std::uint32_t tag = HashTag(h);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         const NameSlot* at = t.names[i];
         if (at == nullptr) return i;
-        if (t.nameTags[i] == tag && at->bucket == bucket && at->name.view() == name) return i;
+        if (t.nameTags[i] == tag && at->bucket == bucket && SameText(at->name, name)) return i;
     }
 }
 
-void PutCell(IdentTable& t, NameSlot* slot, std::string_view name) {
-    const std::size_t h = NameHash(slot->bucket, name);
+void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
+    const std::size_t h = NameHash(slot->bucket, name.view());
     const std::size_t i = FindCell(t, slot->bucket, name, h);
     t.names[i] = slot;
     t.nameTags[i] = HashTag(h);
 }
 
-NameSlot* FindSlot(IdentTable& t, std::size_t bucket, std::string_view name) {
+NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
-    return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
+    return t.names[FindCell(t, bucket, name, NameHash(bucket, name.view()))];
 }
 
 void GrowNames(IdentTable& t) {
@@ -195,7 +195,7 @@ void GrowNames(IdentTable& t) {
     old.swap(t.names);
     t.nameTags.assign(t.names.size(), 0);
     for (NameSlot* n : old)
-        if (n != nullptr) PutCell(t, n, n->name.view());
+        if (n != nullptr) PutCell(t, n, n->name);
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
@@ -207,7 +207,7 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, std::string_view name) {
     for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
         NameSlot* n = t.names[j];
         t.names[j] = nullptr;
-        PutCell(t, n, n->name.view());
+        PutCell(t, n, n->name);
     }
     --t.nameCount;
 }
@@ -322,7 +322,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTr
     t.treeSeed ^= t.treeSeed >> 17;
     t.treeSeed ^= t.treeSeed << 5;
     n->priority = t.treeSeed;
-    PutCell(t, n, first->name.view());
+    PutCell(t, n, first->name);
     ++t.nameCount;
     if (intoTree) TreeInsert(t.nameTree[bucket], n);
     return n;
@@ -363,8 +363,8 @@ void GiveBackSlot(Scan& scan, NameSlot* n, std::string_view name) {
 }
 
 // Whether x, met after an entry of segment s, still belongs to s.
-bool InSegment(const IdentEntry* x, const NameSegment* s, std::string_view name) {
-    return x != nullptr && x->name.view() == name && (s->next == nullptr || x != s->next->head);
+bool InSegment(const IdentEntry* x, const NameSegment* s, const IdentKeyText& name) {
+    return x != nullptr && SameText(x->name, name) && (s->next == nullptr || x != s->next->head);
 }
 
 // Builds the index and the back links again from the chains as they stand (the first use
@@ -461,18 +461,18 @@ bool PlaceInSlot(Place& p, int level) {
     return false;
 }
 
-Place FindPlace(Scan& scan, std::size_t b, std::string_view name, int level) {
+Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) {
     IdentTable& t = scan.ids;
     Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
     if (p.slot == nullptr) {
-        p.before = FirstAfterName(t, b, name);
+        p.before = FirstAfterName(t, b, name.view());
         return p;
     }
     if (IsSymbolBucket(b)) {
         p.before = p.slot->first;
         return p;
     }
-    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name);
+    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name.view());
     return p;
 }
 
@@ -506,7 +506,7 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool int
 // out of sight. Nil when there is none.
 // `current` is cleared when the index no longer matches the chain.
 IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
-    const std::string_view name = slot->name.view();
+    const IdentKeyText& name = slot->name;
     for (NameSegment* s = slot->segments; s != nullptr; s = s->next) {
         for (IdentEntry* x = s->head; x != s->deadFrom && InSegment(x, s, name); x = x->next) {
             if (x->level != s->level) return current = false, nullptr;  // levels changed behind its back
@@ -542,7 +542,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     IdentTable& t = scan.ids;
     const std::size_t b = x->chainBucket;
     if (b >= BucketCount || (x->prev == nullptr && t.buckets[b] != x)) return;  // in no chain
-    const std::string_view name = x->name.view();
+    const IdentKeyText& name = x->name;
     NameSlot* slot = FindSlot(t, b, name);
     if (slot != nullptr && !IsSymbolBucket(b)) {
         NameSegment* before = nullptr;
@@ -560,7 +560,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
         }
     }
     if (slot != nullptr && slot->first == x)
-        slot->first = x->next != nullptr && x->next->name.view() == name ? x->next : nullptr;
+        slot->first = x->next != nullptr && SameText(x->next->name, name) ? x->next : nullptr;
     if (x->prev != nullptr)
         x->prev->next = x->next;
     else
@@ -570,14 +570,14 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     else
         t.tails[b] = x->prev;
     x->next = x->prev = nullptr;
-    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name);
+    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name.view());
 }
 
 void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
     SyncIndex(scan);
     if (x->level >= 2 && x->active) scan.ids.scopesInLog = false;
     const std::size_t b = x->name.empty() ? 0 : BucketOf(x->name[0]);
-    Place p = FindPlace(scan, b, x->name.view(), x->level);
+    Place p = FindPlace(scan, b, x->name, x->level);
     LinkAt(scan, b, x, p);
 }
 
@@ -654,7 +654,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         } else {
             while (next < old.size() && !(name < old[next]->name.view())) ++next;
             IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
-            Place p{FindSlot(t, b, name), nullptr, nullptr, after};
+            Place p{FindSlot(t, b, x->name), nullptr, nullptr, after};
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
             const bool fresh = p.slot == nullptr;
             lastSegment = LinkAt(scan, b, x, p, false);
@@ -668,7 +668,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
     SyncIndex(scan);
     for (const IdentEntry* q = routine != nullptr ? routine->firstParam : nullptr; q != nullptr; q = q->nextInList)
-        if (NameSlot* slot = FindSlot(scan.ids, q->chainBucket, q->name.view()))
+        if (NameSlot* slot = FindSlot(scan.ids, q->chainBucket, q->name))
             for (NameSegment* s = slot->segments; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
@@ -800,7 +800,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
 
     // 2, 3. The first entry E that must follow the new one.
     const std::size_t bucket = KeyBucket(scan);
-    Place place = FindPlace(scan, bucket, key, L);
+    Place place = FindPlace(scan, bucket, scan.tok.IdentKey, L);
     IdentEntry* e = place.before;
 
     // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
@@ -880,7 +880,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
 
     if (p.RecordContext != nullptr) {
         // 2. Only the fields of the record being selected from.
-        candidate = FindField(p.RecordContext->fields, key);
+        candidate = FindField(p.RecordContext->fields, scan.tok.IdentKey);
     } else {
         bool found = false;
         // 3. The WITH statements open at this level, innermost first.
@@ -890,7 +890,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
                 for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
                     IdentEntry* with = p.WithType[L][d][i];
                     if (with == nullptr) continue;
-                    if (IdentEntry* f = FindField(with->fields, key)) {
+                    if (IdentEntry* f = FindField(with->fields, scan.tok.IdentKey)) {
                         if (recordRef && t.implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
                         candidate = f;
                         found = true;
@@ -911,7 +911,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
         if (!found) {
             SyncIndex(scan);
             const std::size_t bucket = KeyBucket(scan);
-            NameSlot* slot = FindSlot(t, bucket, key);
+            NameSlot* slot = FindSlot(t, bucket, scan.tok.IdentKey);
             // Switch and conditional symbols are found whether they are on or off.
             if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first : nullptr;
             if (slot == nullptr) return nullptr;
@@ -919,13 +919,14 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
             candidate = FirstVisible(slot, current);
             if (!current) {
                 RebuildIndex(scan);
-                slot = FindSlot(t, bucket, key);
+                slot = FindSlot(t, bucket, scan.tok.IdentKey);
                 candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
             }
         }
     }
     // 6. Only a visible entry of that name.
-    return candidate != nullptr && candidate->name.view() == key && candidate->active ? candidate : nullptr;
+    return candidate != nullptr && SameText(candidate->name, scan.tok.IdentKey) && candidate->active ? candidate
+                                                                                                   : nullptr;
 }
 
 IdentEntry* ReferenceIdent(Scan& scan) {

@@ -60,6 +60,37 @@ TEST(PStr, PrependKeepsWhatFitsFromTheFront) {
     }
 }
 
+// At every length up to the capacity: equal texts match whatever lies past them, a text
+// differing in any one character or in its length does not, and a damaged length byte
+// compares as the capacity.
+TEST(PStr, SameTextComparesOnlyTheTexts) {
+    const std::string full = "ABCDEFGHIJKLMNOPQRST";
+    for (std::size_t n = 0; n <= 20; ++n) {
+        PStr<20> a{}, b{};
+        std::memset(a.s, 'x', sizeof a.s);
+        std::memset(b.s, 'y', sizeof b.s);
+        a.assign(std::string_view(full).substr(0, n));
+        b.assign(std::string_view(full).substr(0, n));
+        EXPECT_TRUE(SameText(a, b)) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            PStr<20> c = b;
+            c.s[i] = 'a';
+            EXPECT_FALSE(SameText(a, c)) << n << " differing at " << i;
+            EXPECT_FALSE(SameText(c, a)) << n << " differing at " << i;
+        }
+        if (n < 20) {
+            PStr<20> longer = b;
+            longer.push_back('y');  // what lay past b's text, now part of it
+            EXPECT_FALSE(SameText(a, longer)) << n;
+        }
+    }
+    PStr<20> damaged{}, whole{};
+    damaged.assign(full);
+    whole.assign(full);
+    damaged.len = 200;
+    EXPECT_TRUE(SameText(damaged, whole));
+}
+
 struct ByteRange {
     std::size_t first, last;
 };
