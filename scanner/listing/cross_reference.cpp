@@ -1,5 +1,7 @@
 #include "scanner/listing/cross_reference.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +27,13 @@ constexpr std::size_t MaxRefWidth = 13;     // the longest line reference and it
 constexpr std::string_view StatusBlank = "                       ";  // 23 spaces
 static_assert(StatusBlank.size() == 23);
 
+// Blanks up to `width` characters (or the capacity).
 template <std::size_t N>
 void PadTo(PStr<N>& text, std::size_t width) {
-    while (text.size() < width && text.push_back(' ')) {
-    }
+    const std::size_t n = text.size(), to = std::min(width, N);
+    if (n >= to) return;
+    std::memset(text.s + n, ' ', to - n);
+    text.len = static_cast<std::uint8_t>(to);
 }
 
 // Classes whose description has no data type part.
@@ -188,8 +193,15 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     ForEachReference(e, [&](const RefBlock& b, int i) {
         const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
         if (s.scan.hooks.html) HtmlLineRef(s.scan, s.line.size(), ref.size(), b.position[i], false);
-        s.line.append(ref.view());
-        s.line.push_back(' ');
+        if (const std::size_t at = s.line.size(); at + ref.Capacity + 1 <= s.line.Capacity) {
+            // The reference's whole storage at once, then its blank.
+            std::memcpy(s.line.s + at, ref.s, ref.Capacity);
+            s.line.s[at + ref.size()] = ' ';
+            s.line.len = static_cast<std::uint8_t>(at + ref.size() + 1);
+        } else {
+            s.line.append(ref.view());
+            s.line.push_back(' ');
+        }
         ++count;
         unwritten = true;
         // Also break before the line buffer could not take the next reference whole.
@@ -292,7 +304,8 @@ LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mod
         const unsigned line = position.line;
         const std::size_t front = mark != 0 && line >= 10000 ? 1 : 0, numbers = 5 + front;
         const std::size_t size = extended ? numbers : 10;
-        for (std::size_t i = 0; i < size; ++i) n.s[i] = ' ';
+        static_assert(sizeof n.s >= 10);
+        std::memcpy(n.s, "          ", 10);
         std::size_t at = numbers;
         for (unsigned v = line;; v /= 10) {
             n.s[--at] = static_cast<char>('0' + v % 10);
