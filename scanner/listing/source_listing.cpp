@@ -164,7 +164,7 @@ void AdvanceCounters(Scan& scan) {
     }
     ++l.LevelLineNumber[LevelOf(l.LineLexicalLevel)];
     ++l.ListedLineCount;
-    if (l.ListedLineCount % FreeMemoryEvery == 1) ShowFreeMemory(scan);
+    if (shown && l.ListedLineCount % FreeMemoryEvery == 1) ShowFreeMemory(scan);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(BlockDiagramTest, MarksFollowTheStatementsOpenedAndClosed) {
 // --- the flushed line ------------------------------------------------------------------------
 
 // The same lines and counters whether or not anyone sees the screen; only a seen screen
-// shows the next line's number.
+// shows the next line's number and the free memory.
 TEST(FlushLineTest, WritesThePrefixedLineAndAdvancesTheCounters) {
     for (bool unseen : {false, true}) {
         SourceFixture f;
@@ -231,7 +231,7 @@ TEST(FlushLineTest, WritesThePrefixedLineAndAdvancesTheCounters) {
         f.scan.Params.lexicalLevels = OnOff::On;
         f.scan.Params.blockLevels = OnOff::Off;
         f.scan.Params.blockDiagramming = BlockDiagramMode::Off;
-        const std::string before = f.At(4, 5, 4);
+        const std::string before = f.At(4, 5, 4), memoryBefore = f.At(35, 18, 6);
         f.Flush("program p;");
         f.Flush("begin");
         EXPECT_EQ(f.Lines(), (std::vector<std::string>{"   1  1 program p;", "   2  1 begin"}));
@@ -241,6 +241,7 @@ TEST(FlushLineTest, WritesThePrefixedLineAndAdvancesTheCounters) {
         EXPECT_EQ(l.ListedLineCount, 2u);
         EXPECT_TRUE(l.ListingLine.empty());
         EXPECT_EQ(f.At(4, 5, 4), unseen ? before : "   3") << unseen;
+        EXPECT_EQ(f.At(35, 18, 6) == memoryBefore, unseen) << f.At(35, 18, 6);
     }
 }
 
