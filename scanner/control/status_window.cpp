@@ -66,6 +66,15 @@ void UseFrameColours(Scan& scan) {
 void DrawStatusWindow(Scan& scan) {
     Console& con = scan.con;
     const ParamBlock& p = scan.Params;
+    if (scan.hooks.screenUnseen) {
+        // Nobody sees this screen: the window is opened as usual (the end of the run
+        // restores the screen and status texts go into the window), but not drawn.
+        if (!scan.run.launchedByDriver) SaveScreen(con);
+        SetWindow(con, StatusLeft, StatusTop, StatusRight, scan.run.launchedByDriver ? StatusBottom : StatusBottom + 1);
+        UseTextColours(scan);
+        scan.run.statusWindowDrawn = true;
+        return;
+    }
     if (!scan.run.launchedByDriver) {
         SaveScreen(con);
         SetWindow(con, 1, 1, ScreenWidth, ScreenHeight);
