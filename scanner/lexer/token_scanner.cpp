@@ -319,14 +319,9 @@ void ScanIdentifier(Scan& scan) {
     }
     t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
-    // Upper case and the word as written are at hand already.
+    // The upper-case form is at hand already.
     const CaseMode mode = t.ReservedWord != 0 ? scan.Params.reserveWordCase : scan.Params.identifierCase;
-    if (mode == CaseMode::Upper)
-        t.TokenText = t.IdentKey;
-    else if (mode == CaseMode::AsIs)
-        t.TokenText = t.RawText;
-    else
-        t.TokenText = CaseWord(scan, t.RawText, t.ReservedWord != 0);
+    t.TokenText = mode == CaseMode::Upper ? t.IdentKey : CaseWord(scan, t.RawText, t.ReservedWord != 0);
     if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
     AppendListedWord(scan, t.TokenText, t.ReservedWord != 0);
 }

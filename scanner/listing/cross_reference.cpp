@@ -306,11 +306,7 @@ LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mod
         const std::size_t size = extended ? numbers : 10;
         static_assert(sizeof n.s >= 10);
         std::memcpy(n.s, "          ", 10);
-        std::size_t at = numbers;
-        for (unsigned v = line;; v /= 10) {
-            n.s[--at] = static_cast<char>('0' + v % 10);
-            if (v < 10) break;
-        }
+        PutJustified(n.s, position.line, numbers);
         if (mark != 0) n.s[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
         n.len = static_cast<std::uint8_t>(size);
         return n;

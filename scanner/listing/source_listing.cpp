@@ -23,29 +23,6 @@ void AppendSpaces(PStr<N>& out, std::size_t n) {
     }
 }
 
-// n right-justified in `width` columns from `at` (wider when it needs more), as "%*ld"
-// writes it; returns the end. The width is at most 4.
-char* PutJustified(char* at, std::uint16_t n, std::size_t width) {
-    static constexpr char Pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    const std::size_t digits = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
-    const std::size_t size = std::max(digits, width);
-    std::memcpy(at, "    ", 4);  // the blanks in front; the digits overwrite the rest
-    char* p = at + size;
-    unsigned v = n;
-    for (; v >= 100; v /= 100) {
-        p -= 2;
-        std::memcpy(p, Pairs + 2 * (v % 100), 2);
-    }
-    if (v >= 10)
-        std::memcpy(p - 2, Pairs + 2 * v, 2);
-    else
-        p[-1] = static_cast<char>('0' + v);
-    return at + size;
-}
-
 int LevelOf(int level) {
     return std::clamp(level, 0, MaxLevel);
 }
@@ -237,6 +214,7 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
     const ListingState& l = scan.listing;
     // The widest prefix: two line numbers, a lexical level, a block level and the diagram.
     static_assert(MaxPrefix >= 6 + 6 + 4 + 5 + DiagramWidth);
+    static_assert(MaxPrefix >= 6 + 6 + 4 + 8);  // the block level's number may write 8 bytes
     PStr<MaxPrefix> prefix{};
     char* at = prefix.s;
     auto blanks = [&at](std::size_t n) {
