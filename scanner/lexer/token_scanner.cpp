@@ -319,11 +319,21 @@ void ScanIdentifier(Scan& scan) {
     }
     t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
-    // The upper-case form is at hand already.
-    const CaseMode mode = t.ReservedWord != 0 ? scan.Params.reserveWordCase : scan.Params.identifierCase;
-    t.TokenText = mode == CaseMode::Upper ? t.IdentKey : CaseWord(scan, t.RawText, t.ReservedWord != 0);
-    if (scan.hooks.html && t.ReservedWord == 0) HtmlWord(scan);
-    AppendListedWord(scan, t.TokenText, t.ReservedWord != 0);
+    // The upper-case form and the form as written are at hand already. The listing line
+    // takes the word from where it was built, not from the copy just stored (a wide read
+    // of bytes only just written would wait for them).
+    const bool reserved = t.ReservedWord != 0;
+    const CaseMode mode = reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase;
+    const PStr<20>* listed = &t.RawText;  // As Is, and any value a damaged record holds
+    if (mode == CaseMode::Upper) {
+        listed = &t.IdentKey;
+    } else if (mode == CaseMode::Lower || mode == CaseMode::Forml) {
+        t.TokenText = CaseWord(scan, t.RawText, reserved);
+        listed = &t.TokenText;
+    }
+    if (listed != &t.TokenText) t.TokenText = *listed;
+    if (scan.hooks.html && !reserved) HtmlWord(scan);
+    AppendListedWord(scan, *listed, reserved);
 }
 
 void AppendDigits(Scan& scan, bool hex) {
