@@ -1,5 +1,5 @@
 // The reserved words of the scanned language, numbered 1 to 52 in alphabetical order
-// (0 stands for an identifier that is no reserved word), and their first-letter index.
+// (0 stands for an identifier that is no reserved word), and how a key finds its number.
 #pragma once
 
 #include <array>
@@ -51,50 +51,50 @@ constexpr std::string_view ReservedWordText(int n) {
                                                               : std::string_view();
 }
 
-// FirstWord['A'..'Z']: the number of the first reserved word with that initial, 0 when none.
-using FirstWordIndex = std::array<std::uint8_t, 26>;
+// Where a key's word number is looked for: a slot picked by its first and last characters
+// and its length, which no two reserved words share.
+constexpr std::size_t ReservedWordSlotOf(char first, char last, std::size_t size) {
+    return (static_cast<unsigned char>(first) + static_cast<unsigned char>(last) * 11u + size * 31u) & 255u;
+}
 
-// One pass over the table: for each letter in order, the first word with that initial.
-constexpr FirstWordIndex BuildFirstWordIndex() {
-    FirstWordIndex index{};
-    std::size_t n = 0;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        while (n < ReservedWords.size() && ReservedWords[n][0] < letter) ++n;
-        index[static_cast<std::size_t>(letter - 'A')] =
-            n < ReservedWords.size() && ReservedWords[n][0] == letter ? static_cast<std::uint8_t>(n + 1) : 0;
+using ReservedWordSlots = std::array<std::uint8_t, 256>;
+
+// Each slot: the number of the word that falls in it, 0 when none does; 255 marks a slot
+// two words would share (which the check below forbids).
+constexpr ReservedWordSlots BuildReservedWordSlots() {
+    ReservedWordSlots slots{};
+    for (std::size_t i = 0; i < ReservedWords.size(); ++i) {
+        const std::string_view w = ReservedWords[i];
+        std::uint8_t& slot = slots[ReservedWordSlotOf(w.front(), w.back(), w.size())];
+        slot = slot == 0 ? static_cast<std::uint8_t>(i + 1) : 255;
     }
-    return index;
+    return slots;
 }
 
 // Fixed for the process: built at compile time.
-inline constexpr FirstWordIndex FirstWord = BuildFirstWordIndex();
-static_assert(FirstWord['A' - 'A'] == 1 && FirstWord['B' - 'A'] == 4 && FirstWord['C' - 'A'] == 5 &&
-              FirstWord['D' - 'A'] == 8 && FirstWord['E' - 'A'] == 12 && FirstWord['F' - 'A'] == 15 &&
-              FirstWord['G' - 'A'] == 19 && FirstWord['I' - 'A'] == 20 && FirstWord['L' - 'A'] == 26 &&
-              FirstWord['M' - 'A'] == 27 && FirstWord['N' - 'A'] == 28 && FirstWord['O' - 'A'] == 30 &&
-              FirstWord['P' - 'A'] == 33 && FirstWord['R' - 'A'] == 36 && FirstWord['S' - 'A'] == 38 &&
-              FirstWord['T' - 'A'] == 42 && FirstWord['U' - 'A'] == 45 && FirstWord['V' - 'A'] == 48 &&
-              FirstWord['W' - 'A'] == 50 && FirstWord['X' - 'A'] == 52);
-static_assert(FirstWord['H' - 'A'] == 0 && FirstWord['J' - 'A'] == 0 && FirstWord['K' - 'A'] == 0 &&
-              FirstWord['Q' - 'A'] == 0 && FirstWord['Y' - 'A'] == 0 && FirstWord['Z' - 'A'] == 0);
+inline constexpr ReservedWordSlots ReservedWordSlotTable = BuildReservedWordSlots();
 
-// The number of an upper-case key that is a reserved word, or 0. A key with "_" finds
-// nothing, since no word has one; the words of the key's initial are compared by length
-// first, character by character after.
+constexpr bool EveryWordInItsOwnSlot() {
+    for (std::size_t i = 0; i < ReservedWords.size(); ++i) {
+        const std::string_view w = ReservedWords[i];
+        if (ReservedWordSlotTable[ReservedWordSlotOf(w.front(), w.back(), w.size())] != i + 1) return false;
+    }
+    return true;
+}
+static_assert(EveryWordInItsOwnSlot(), "no two reserved words share a slot");
+
+// The number of an upper-case key that is a reserved word, or 0: the one word of the
+// key's slot, compared whole.
 constexpr std::uint8_t LookupReservedWord(std::string_view key) {
     const std::size_t size = key.size();
     if (size == 0 || size >= ReservedWordSlot) return 0;
-    const char first = key[0];
-    if (first < 'A' || first > 'Z') return 0;
-    for (std::size_t n = FirstWord[static_cast<std::size_t>(first - 'A')];
-         n != 0 && n <= ReservedWordCount && ReservedWords[n - 1][0] == first; ++n) {
-        const std::string_view w = ReservedWords[n - 1];
-        if (w.size() != size) continue;
-        std::size_t i = 1;
-        while (i < size && w[i] == key[i]) ++i;
-        if (i == size) return static_cast<std::uint8_t>(n);
-    }
-    return 0;
+    const std::uint8_t n = ReservedWordSlotTable[ReservedWordSlotOf(key[0], key[size - 1], size)];
+    if (n == 0) return 0;
+    const std::string_view w = ReservedWords[n - 1];
+    if (w.size() != size) return 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (w[i] != key[i]) return 0;
+    return n;
 }
 static_assert(LookupReservedWord("BEGIN") == 4 && LookupReservedWord("XOR") == 52 && LookupReservedWord("HALT") == 0);
 static_assert(LookupReservedWord("IN") == 22 && LookupReservedWord("SHR") == 40 && LookupReservedWord("IT") == 0);

@@ -21,6 +21,24 @@ TEST(ReservedWords, NearMissesAreIdentifiers) {
         EXPECT_EQ(LookupReservedWord(key), 0) << key;
 }
 
+// A key that shares a word's first and last characters and its length, but not its
+// middle, is no reserved word (unless it spells another one).
+TEST(ReservedWords, OneCharacterChangedInsideAWordIsAnIdentifier) {
+    for (std::size_t i = 0; i < ReservedWords.size(); ++i) {
+        const std::string word(ReservedWords[i]);
+        for (std::size_t at = 1; at + 1 < word.size(); ++at) {
+            for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789")) {
+                std::string key = word;
+                key[at] = c;
+                std::uint8_t expected = 0;
+                for (std::size_t j = 0; j < ReservedWords.size(); ++j)
+                    if (ReservedWords[j] == key) expected = static_cast<std::uint8_t>(j + 1);
+                EXPECT_EQ(LookupReservedWord(key), expected) << key;
+            }
+        }
+    }
+}
+
 using CaseWordTest = ScanFixture;
 
 struct CaseCase {
