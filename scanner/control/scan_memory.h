@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -19,6 +20,7 @@ public:
     static constexpr std::size_t DefaultBudget = 256u * 1024u * 1024u;
 
     explicit ScanMemory(std::size_t budget = DefaultBudget) : budget_(budget) {}
+    ~ScanMemory() { DropAhead(); }
     ScanMemory(const ScanMemory&) = delete;
     ScanMemory& operator=(const ScanMemory&) = delete;
 
@@ -58,6 +60,7 @@ public:
 
     // Gives back everything at once (the end of a file's run).
     void Release() {
+        DropAhead();
         chunks_.clear();
         chunkSize_ = 0;
         offset_ = 0;
@@ -72,6 +75,7 @@ private:
             const std::size_t want = NextChunkSize(size);
             // Not cleared here: each object is cleared as it is handed out.
             chunks_.emplace_back(NewChunk(want));
+            if (want == LargeChunkSize) PrepareAhead();
             chunkSize_ = want;
             at = 0;
         }
@@ -99,7 +103,13 @@ private:
         const std::size_t chunk = n >= ChunksBeforeLarge ? LargeChunkSize : ChunkSize >> (n < 2 ? 2 - n : 0);
         return size > chunk ? size : chunk;
     }
-    static Chunk NewChunk(std::size_t size);
+    Chunk NewChunk(std::size_t size);
+    // A large scan's next large chunk is mapped in on a thread of its own while the scan
+    // fills the current one: the system clears every fresh page on its first touch, a cost
+    // that would otherwise fall to the scan.
+    void PrepareAhead();
+    void DropAhead();
+    std::future<std::byte*> ahead_;
     std::size_t budget_;
     std::size_t used_ = 0;
     std::vector<Chunk> chunks_;
