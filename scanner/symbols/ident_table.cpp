@@ -230,7 +230,7 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
         root = slot;
         return;
     }
-    if (slot->name.view() < root->name.view()) {
+    if (LessText(slot->name, root->name)) {
         TreeInsert(root->left, slot);
         if (root->left->priority > root->priority) RotateRight(root);
     } else {
@@ -238,10 +238,10 @@ void TreeInsert(NameSlot*& root, NameSlot* slot) {
         if (root->right->priority > root->priority) RotateLeft(root);
     }
 }
-void TreeErase(NameSlot*& root, NameSlot* slot, std::string_view name) {
+void TreeErase(NameSlot*& root, NameSlot* slot, const IdentKeyText& name) {
     if (root == nullptr) return;
     if (root != slot) {
-        TreeErase(name < root->name.view() ? root->left : root->right, slot, name);
+        TreeErase(LessText(name, root->name) ? root->left : root->right, slot, name);
         return;
     }
     if (root->left == nullptr) {
@@ -282,10 +282,10 @@ NameSlot* TreeFromOrdered(const std::vector<NameSlot*>& ordered, std::vector<Nam
     return spine.empty() ? nullptr : spine.front();
 }
 // The slot of the smallest name greater than `name`.
-NameSlot* TreeSuccessor(NameSlot* root, std::string_view name) {
+NameSlot* TreeSuccessor(NameSlot* root, const IdentKeyText& name) {
     NameSlot* best = nullptr;
     while (root != nullptr) {
-        if (name < root->name.view()) {
+        if (LessText(name, root->name)) {
             best = root;
             root = root->left;
         } else {
@@ -349,14 +349,14 @@ void GiveBackSegment(Scan& scan, NameSegment* s) {
 }
 
 // `name` is the slot's name (its last entry has just left the chain).
-void GiveBackSlot(Scan& scan, NameSlot* n, std::string_view name) {
+void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
     IdentTable& t = scan.ids;
     for (NameSegment* s = n->segments; s != nullptr;) {
         NameSegment* next = s->next;
         GiveBackSegment(scan, s);
         s = next;
     }
-    EraseSlotFromHash(t, n, name);
+    EraseSlotFromHash(t, n, name.view());
     TreeErase(t.nameTree[n->bucket], n, name);
     n->left = t.freeSlots;
     t.freeSlots = n;
@@ -432,7 +432,7 @@ void LinkBefore(IdentTable& t, std::size_t b, IdentEntry* x, IdentEntry* before)
 }
 
 // Where a name's chain place is: the first entry of the slot of the next greater name.
-IdentEntry* FirstAfterName(IdentTable& t, std::size_t b, std::string_view name) {
+IdentEntry* FirstAfterName(IdentTable& t, std::size_t b, const IdentKeyText& name) {
     NameSlot* next = TreeSuccessor(t.nameTree[b], name);
     return next != nullptr ? next->first : nullptr;
 }
@@ -465,14 +465,14 @@ Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) 
     IdentTable& t = scan.ids;
     Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
     if (p.slot == nullptr) {
-        p.before = FirstAfterName(t, b, name.view());
+        p.before = FirstAfterName(t, b, name);
         return p;
     }
     if (IsSymbolBucket(b)) {
         p.before = p.slot->first;
         return p;
     }
-    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name.view());
+    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name);
     return p;
 }
 
@@ -570,7 +570,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     else
         t.tails[b] = x->prev;
     x->next = x->prev = nullptr;
-    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name.view());
+    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name);
 }
 
 void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
@@ -584,8 +584,7 @@ void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
 bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
     const std::size_t ba = a.name.empty() ? 0 : BucketOf(a.name[0]), bb = b.name.empty() ? 0 : BucketOf(b.name[0]);
     if (ba != bb) return ba < bb;
-    const std::string_view na = a.name.view(), nb = b.name.view();
-    return na < nb || (na == nb && a.level > b.level);
+    return LessText(a.name, b.name) || (a.level > b.level && SameText(a.name, b.name));
 }
 
 void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
@@ -634,7 +633,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         if (bucket == BucketCount || added.empty()) return;
         merged.clear();
         std::merge(old.begin(), old.end(), added.begin(), added.end(), std::back_inserter(merged),
-                   [](const NameSlot* a, const NameSlot* b) { return a->name.view() < b->name.view(); });
+                   [](const NameSlot* a, const NameSlot* b) { return LessText(a->name, b->name); });
         t.nameTree[bucket] = TreeFromOrdered(merged, old);
     };
     for (IdentEntry* x : entries) {
@@ -647,12 +646,11 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
             TreeInOrder(t.nameTree[b], old);
             next = 0;
         }
-        const std::string_view name = x->name.view();
-        if (last != nullptr && bucketOf(last) == b && last->name.view() == name && last->level == x->level) {
+        if (last != nullptr && bucketOf(last) == b && last->level == x->level && SameText(last->name, x->name)) {
             LinkBefore(t, b, x, last->next);
             lastSegment->deadFrom = nullptr;
         } else {
-            while (next < old.size() && !(name < old[next]->name.view())) ++next;
+            while (next < old.size() && !LessText(x->name, old[next]->name)) ++next;
             IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
             Place p{FindSlot(t, b, x->name), nullptr, nullptr, after};
             if (p.slot != nullptr) PlaceInSlot(p, x->level);

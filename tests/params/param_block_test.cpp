@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "params/defaults.h"
 #include "params/field_table.h"
@@ -89,6 +91,34 @@ TEST(PStr, SameTextComparesOnlyTheTexts) {
     whole.assign(full);
     damaged.len = 200;
     EXPECT_TRUE(SameText(damaged, whole));
+}
+
+// Every pair of texts of every length, differing at every place, with different storage
+// past the texts and bytes below and above any letter: ordered as string_view orders them.
+TEST(PStr, LessTextOrdersAsStringsDo) {
+    const std::string base = "ABCDEFGHIJKLMNOPQRST";
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::string t = base.substr(0, n);
+        texts.push_back(t);
+        for (std::size_t i = 0; i < n; ++i)
+            for (char c : {'\0', '0', 'B', 'Z', '_', '\x7f', '\xe9'}) {
+                std::string d = t;
+                d[i] = c;
+                texts.push_back(d);
+            }
+    }
+    for (const std::string& x : texts) {
+        PStr<20> a{};
+        std::memset(a.s, 'x', sizeof a.s);
+        a.assign(x);
+        for (const std::string& y : texts) {
+            PStr<20> b{};
+            std::memset(b.s, '\0', sizeof b.s);
+            b.assign(y);
+            ASSERT_EQ(LessText(a, b), std::string_view(x) < std::string_view(y)) << '"' << x << "\" vs \"" << y << '"';
+        }
+    }
 }
 
 struct ByteRange {
