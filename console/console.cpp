@@ -193,6 +193,8 @@ bool KeyPressed(Console& con) {
     return con.keys != nullptr && con.keys->KeyPressed();
 }
 
+bool PollsMatter(const Console& con) { return con.display != nullptr || (con.keys != nullptr && con.keys->SeenByPolls()); }
+
 void Delay(Console& con, int milliseconds) {
     if (milliseconds <= 0 || !con.display || !con.display->Interactive()) return;
     Refresh(con);

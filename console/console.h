@@ -67,6 +67,8 @@ public:
     virtual ~KeySource() = default;
     virtual int ReadKey() = 0;      // waits for a key
     virtual bool KeyPressed() = 0;  // a key is waiting (never waits)
+    // Whether KeyPressed can ever find a key (a script can hold its keys back from polls).
+    virtual bool SeenByPolls() const { return true; }
 };
 
 // PC key codes (the byte after a 0 for extended keys).
@@ -142,6 +144,9 @@ void SetCursorShape(Console& con, CursorShape shape);
 // --- Keys, speaker, refresh --------------------------------------------------------------
 int ReadKey(Console& con);      // presents the screen, then waits for one key byte
 bool KeyPressed(Console& con);  // a key is waiting; presents the screen now and then
+// Whether KeyPressed can ever find a key or present the screen; fixed while the console's
+// display and key source stay.
+bool PollsMatter(const Console& con);
 void Delay(Console& con, int milliseconds);
 void Refresh(Console& con);     // shows the screen on the display now
 void MarkChanged(Console& con); // after writing con.Video directly, so the next poll presents it

@@ -47,6 +47,7 @@ public:
 
     int ReadKey() override;
     bool KeyPressed() override { return pollSeesKeys_ && !Exhausted(); }
+    bool SeenByPolls() const override { return pollSeesKeys_; }
 
     void Push(std::string_view keys) { script_.append(keys); }
     bool Exhausted() const { return next_ >= script_.size(); }

@@ -141,7 +141,7 @@ inline void TakeCommentText(Scan& scan, char stop) {
 // --- The stop prompt --------------------------------------------------------------------
 
 void PollStop(Scan& scan) {
-    if (!KeyPressed(scan.con)) return;
+    if (!scan.tok.pollStop || !KeyPressed(scan.con)) return;
     StatusText(scan, 3, QuestionRow, StopPrompt);
     int key;
     for (;;) {
@@ -536,6 +536,7 @@ bool Dispatch(Scan& scan) {
 
 void ResetTokenScanner(Scan& scan) {
     scan.tok = TokenScanner{};
+    scan.tok.pollStop = PollsMatter(scan.con);
     scan.incl = IncludeState{};
 }
 

@@ -106,6 +106,9 @@ struct TokenScanner {
     // The comment being read has ended at CurChar: a skipped branch that began in it
     // ended in a later comment.
     bool commentEnded = false;
+    // Each token polls the keyboard for the stop prompt, unless no poll can find a key or
+    // present the screen (a batch run's console).
+    bool pollStop = true;
 
     // The kind as its number 0..30, for code that saves and restores it.
     std::uint8_t TokenKindValue() const { return static_cast<std::uint8_t>(TokenKind); }

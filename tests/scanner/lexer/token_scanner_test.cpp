@@ -438,5 +438,22 @@ TEST_F(StopPromptYes, AnswerYIsError8WithoutLocation) {
     EXPECT_EQ(listed[1], "8:User aborted parsing process.");
 }
 
+// Whether the tokens poll at all: a console with a display, or keys that polls see, is
+// polled; a batch run's console (no display, keys held back for the prompts) is not.
+TEST(StopPoll, OnlyAConsoleThatCanAnswerIsPolled) {
+    struct Case {
+        bool display, pollSeesKeys, polled;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, true}, Case{false, true, true},
+                         Case{false, false, false}}) {
+        HeadlessConsole console("y", 'Y', c.pollSeesKeys);
+        if (!c.display) console.con.display = nullptr;
+        Scan scan(console.con);
+        ResetTokenScanner(scan);
+        EXPECT_EQ(scan.tok.pollStop, c.polled) << c.display << c.pollSeesKeys;
+        EXPECT_EQ(PollsMatter(console.con), c.polled) << c.display << c.pollSeesKeys;
+    }
+}
+
 }  // namespace
 }  // namespace kaldo::test
