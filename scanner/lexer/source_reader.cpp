@@ -3,11 +3,32 @@
 #include <cstring>
 #include <ios>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kaldo {
 
 namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 constexpr char CtrlZ = 26;
+
+// The first line end or Ctrl-Z in [p, p + n), or p + n: one pass for both, sixteen bytes at
+// a time where the machine allows (never reading past p + n).
+const char* FindLineStop(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n'), z = _mm_set1_epi8(CtrlZ);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, z)));
+        if (hits != 0) return p + i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == CtrlZ) return p + i;
+    return p + n;
+}
 }  // namespace
 
 bool SourceReader::Open(const std::string& hostPath) {
@@ -72,17 +93,16 @@ bool SourceReader::ReadLine(SourceLine& line) {
         if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
-        const auto* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
-        const std::size_t seg = nl ? static_cast<std::size_t>(nl - start) : avail;
-        if (const auto* z = static_cast<const char*>(std::memchr(start, CtrlZ, seg))) {
-            line.append(std::string_view(start, static_cast<std::size_t>(z - start)));
+        const char* stop = FindLineStop(start, avail);
+        const std::size_t seg = static_cast<std::size_t>(stop - start);
+        line.append(std::string_view(start, seg));  // dropped past the capacity
+        if (seg < avail && *stop == CtrlZ) {
             eof_ = true;
-            pos_ = end_ = pos_ + static_cast<std::size_t>(z - start);  // nothing after the Ctrl-Z is read
+            pos_ = end_ = pos_ + seg;  // nothing after the Ctrl-Z is read
             return true;
         }
-        line.append(std::string_view(start, seg));  // dropped past the capacity
         pos_ += seg;
-        if (nl) {
+        if (seg < avail) {
             ++pos_;
             if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
             return true;

@@ -34,5 +34,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(132, 'q'), "z"}},
                       ReaderCase{std::string(132, 'q') + "\r\n", {std::string(132, 'q')}}));
 
+// A line end or a Ctrl-Z at every place in and around the blocks the reader looks at
+// together: the line stops there, and after a Ctrl-Z nothing more is read.
+TEST(SourceLines, StopAtEveryPlace) {
+    for (std::size_t n = 0; n <= 48; ++n) {
+        const std::string before(n, 'q');
+        EXPECT_EQ(ReadAll(before + "\nz\x1a\n"), (std::vector<std::string>{before, "z"})) << n;
+        // A Ctrl-Z that begins the text leaves no line at all.
+        EXPECT_EQ(ReadAll(before + "\x1a" + "z\n"), n == 0 ? std::vector<std::string>{} : std::vector<std::string>{before})
+            << n;
+        EXPECT_EQ(ReadAll(before + "\r\n" + before + "x"), (std::vector<std::string>{before, before + "x"})) << n;
+    }
+}
+
 }  // namespace
 }  // namespace kaldo
