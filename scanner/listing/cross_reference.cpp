@@ -191,17 +191,20 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     bool unwritten = false;
     // References of consecutive routines simply continue on the same line.
     ForEachReference(e, [&](const RefBlock& b, int i) {
-        const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
-        if (s.scan.hooks.html) HtmlLineRef(s.scan, s.line.size(), ref.size(), b.position[i], false);
-        if (const std::size_t at = s.line.size(); at + ref.Capacity + 1 <= s.line.Capacity) {
-            // The reference's whole storage at once, then its blank.
-            std::memcpy(s.line.s + at, ref.s, ref.Capacity);
-            s.line.s[at + ref.size()] = ' ';
-            s.line.len = static_cast<std::uint8_t>(at + ref.size() + 1);
+        const std::size_t at = s.line.size();
+        std::size_t size;
+        if (at + LineRefText::Capacity + 1 <= s.line.Capacity) {
+            // Written where it goes on the line, then its blank.
+            size = PutLineRef(s.line.s + at, s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
+            s.line.s[at + size] = ' ';
+            s.line.len = static_cast<std::uint8_t>(at + size + 1);
         } else {
+            const LineRefText ref = FormatLineRef(s.scan, b.position[i], b.mode[i], b.sameLevel[i], remote);
+            size = ref.size();
             s.line.append(ref.view());
             s.line.push_back(' ');
         }
+        if (s.scan.hooks.html) HtmlLineRef(s.scan, at, size, b.position[i], false);
         ++count;
         unwritten = true;
         // Also break before the line buffer could not take the next reference whole.
@@ -287,30 +290,12 @@ void WriteReports(Scan& scan) {
 
 void ResetXrefState(Scan& scan) { scan.xref = XrefState{}; }
 
-LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel, bool remote) {
-    char mark = 0;
-    switch (mode) {
-        case RefMode::Use: break;
-        case RefMode::ForControl: mark = 'L'; break;
-        case RefMode::Assigned: mark = sameLevel ? '*' : remote ? '!' : '&'; break;
-        case RefMode::VarArgument: mark = 'C'; break;
-    }
-    const bool extended = scan.Params.lineNumbers == LineNumberMode::Extended;
+namespace {
+
+// A reference with a sub-line part (Relative or Procedural numbers, in an include file or
+// a routine).
+LineRefText SubLineRef(const Scan& scan, SourcePosition position, char mark) {
     LineRefText n{};
-    if (extended || position.subLine == 0) {
-        // Most references, written in place: the number in five columns with the mark in
-        // a blank next to its digits, or in front of five digits; then, unless the numbers
-        // are extended, blanks up to ten columns for the sub-line part.
-        const unsigned line = position.line;
-        const std::size_t front = mark != 0 && line >= 10000 ? 1 : 0, numbers = 5 + front;
-        const std::size_t size = extended ? numbers : 10;
-        static_assert(sizeof n.s >= 10);
-        std::memcpy(n.s, "          ", 10);
-        PutJustified(n.s, position.line, numbers);
-        if (mark != 0) n.s[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
-        n.len = static_cast<std::uint8_t>(size);
-        return n;
-    }
     AppendJustified(n, position.line, 5);
     PStr<6> sub{};
     if (scan.Params.lineNumbers != LineNumberMode::Extended) {
@@ -336,6 +321,40 @@ LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mod
     // A mark put in front takes one trailing blank of the sub-line part.
     if (n.size() > 5 && sub.size() > 0 && sub[sub.size() - 1] == ' ') sub.truncate(sub.size() - 1);
     n.append(sub.view());
+    return n;
+}
+
+}  // namespace
+
+std::size_t PutLineRef(char* out, const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel,
+                       bool remote) {
+    char mark = 0;
+    switch (mode) {
+        case RefMode::Use: break;
+        case RefMode::ForControl: mark = 'L'; break;
+        case RefMode::Assigned: mark = sameLevel ? '*' : remote ? '!' : '&'; break;
+        case RefMode::VarArgument: mark = 'C'; break;
+    }
+    const bool extended = scan.Params.lineNumbers == LineNumberMode::Extended;
+    if (extended || position.subLine == 0) {
+        // Most references, written in place: the number in five columns with the mark in
+        // a blank next to its digits, or in front of five digits; then, unless the numbers
+        // are extended, blanks up to ten columns for the sub-line part.
+        const unsigned line = position.line;
+        const std::size_t front = mark != 0 && line >= 10000 ? 1 : 0, numbers = 5 + front;
+        std::memcpy(out, "          ", 10);
+        PutJustified(out, position.line, numbers);
+        if (mark != 0) out[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
+        return extended ? numbers : 10;
+    }
+    const LineRefText n = SubLineRef(scan, position, mark);
+    std::memcpy(out, n.s, n.size());
+    return n.size();
+}
+
+LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel, bool remote) {
+    LineRefText n{};
+    n.len = static_cast<std::uint8_t>(PutLineRef(n.s, scan, position, mode, sameLevel, remote));
     return n;
 }
 
@@ -430,7 +449,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
         for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
             // The chain runs in name order, not in the order the entries were made, so the
             // memory ahead is asked for while this entry is written: the entry after next
-            // (the next one was asked for a turn ago) and the next one's first reference block.
+            // (the next one was asked for a turn ago), the next one's first reference block
+            // and its routine.
             if (const IdentEntry* n = e->next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);
@@ -441,6 +461,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                     __builtin_prefetch(n->refs);
                     __builtin_prefetch(reinterpret_cast<const char*>(n->refs) + 64);
                 }
+                // The routine the next one's description names ("within").
+                if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
             }
             if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
         }

@@ -46,6 +46,10 @@ constexpr std::size_t UsageBand(std::uint32_t references) {
 using LineRefText = PStr<12>;
 LineRefText FormatLineRef(const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel,
                           bool remote = false);
+// The same text written at `out` (room for LineRefText::Capacity characters, which it may
+// all overwrite); returns its length.
+std::size_t PutLineRef(char* out, const Scan& scan, SourcePosition position, RefMode mode, bool sameLevel,
+                       bool remote = false);
 // The same text with its first character replaced by `mark` (the "D" of a declaration);
 // a five-digit line number gets the mark in front, as above.
 LineRefText MarkLineRef(LineRefText ref, char mark);

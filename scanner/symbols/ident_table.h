@@ -123,11 +123,17 @@ struct IdentTableFigures {
 };
 IdentTableFigures MeasureIdentTable(const Scan& scan);
 
-// The references of an entry, block by block, for the reports.
+// The references of an entry, block by block, for the reports. The blocks lie wherever the
+// scan made them: the next one is asked for while this one is written.
 template <class F>
 void ForEachReference(const IdentEntry& entry, F&& f) {
-    for (const RefBlock* b = entry.refs; b != nullptr; b = b->next)
+    for (const RefBlock* b = entry.refs; b != nullptr; b = b->next) {
+        if (const RefBlock* n = b->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->next);
+        }
         for (int k = 1; k < b->count && k <= static_cast<int>(RefsPerBlock); ++k) f(*b, k - 1);
+    }
 }
 
 }  // namespace kaldo
