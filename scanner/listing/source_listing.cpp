@@ -146,21 +146,20 @@ void AdvanceCounters(Scan& scan) {
 
 }  // namespace
 
-PStr<DiagramWidth> BlockDiagram(Scan& scan) {
+std::size_t PutBlockDiagram(Scan& scan, char* to) {
     ListingState& l = scan.listing;
     constexpr int Deepest = DiagramColumns;  // 8
     const bool graphic = scan.Params.blockDiagramming == BlockDiagramMode::Graphic;
-    PStr<DiagramWidth> out{};
     if (!AnyMark(l.BlockOpened) && !AnyMark(l.BlockClosed)) {
         // Most lines: nothing began or ended, so the open depths and then blanks.
         const int depth = std::min<int>(l.DiagramDepth, Deepest);
         l.DiagramDepth = static_cast<std::uint8_t>(depth);
         static_assert(DiagramWidth == 9);
-        std::memcpy(out.s, "         ", DiagramWidth);
-        for (int c = 1; c <= depth; ++c) out.s[c - 1] = graphic ? GraphicMark(Mark::Open, true) : AsciiMark(Mark::Open, c);
-        out.len = static_cast<std::uint8_t>(DiagramWidth);
-        return out;
+        std::memcpy(to, "         ", DiagramWidth);
+        for (int c = 1; c <= depth; ++c) to[c - 1] = graphic ? GraphicMark(Mark::Open, true) : AsciiMark(Mark::Open, c);
+        return DiagramWidth;
     }
+    PStr<DiagramWidth> out{};
     Mark marks[DiagramWidth + 1] = {};  // columns 1..9
     int column = 0;
     auto put = [&](Mark m) {
@@ -206,6 +205,13 @@ PStr<DiagramWidth> BlockDiagram(Scan& scan) {
         out.push_back(graphic ? GraphicMark(m, firstMark) : AsciiMark(m, c));
         if (m == Mark::Ends || m == Mark::Begins || m == Mark::Both) firstMark = false;
     }
+    std::memcpy(to, out.s, DiagramWidth);
+    return out.size();
+}
+
+PStr<DiagramWidth> BlockDiagram(Scan& scan) {
+    PStr<DiagramWidth> out{};
+    out.len = static_cast<std::uint8_t>(PutBlockDiagram(scan, out.s));
     return out;
 }
 
@@ -254,9 +260,7 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
         *at++ = ' ';
     }
     if (p.blockDiagramming != BlockDiagramMode::Off) {
-        const PStr<DiagramWidth> diagram = BlockDiagram(scan);
-        std::memcpy(at, diagram.s, DiagramWidth);  // one fixed-size copy; the length counts
-        at += diagram.size();
+        at += PutBlockDiagram(scan, at);  // written where it goes
     }
     prefix.len = static_cast<std::uint8_t>(at - prefix.s);
     return prefix;

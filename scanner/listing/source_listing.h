@@ -30,6 +30,9 @@ constexpr char Arrow = '>';          // its head (a printable byte on every prin
 // The 9-column block diagram of the line being flushed (ASCII or Graphic as
 // blockDiagramming says). Moves DiagramDepth on and clears the opened and closed flags.
 PStr<DiagramWidth> BlockDiagram(Scan& scan);
+// The same written at `to` (DiagramWidth characters, which it may all overwrite); returns
+// its length.
+std::size_t PutBlockDiagram(Scan& scan, char* to);
 
 // The prefix columns of the line being flushed, as the options select them (the block
 // diagram included, so this is called once per line).
