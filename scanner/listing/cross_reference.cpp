@@ -342,6 +342,7 @@ std::size_t PutLineRef(char* out, const Scan& scan, SourcePosition position, Ref
         // are extended, blanks up to ten columns for the sub-line part.
         const unsigned line = position.line;
         const std::size_t front = mark != 0 && line >= 10000 ? 1 : 0, numbers = 5 + front;
+        static_assert(LineRefText::Capacity >= 10);  // the blanks, and the 8 bytes the number may write
         std::memcpy(out, "          ", 10);
         PutJustified(out, position.line, numbers);
         if (mark != 0) out[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
