@@ -2,7 +2,7 @@
 
 #include <sys/mman.h>
 
-#include <system_error>
+#include <exception>
 
 namespace kaldo {
 
@@ -40,8 +40,9 @@ void ScanMemory::PrepareAhead() {
             for (std::size_t at = 0; at < LargeChunkSize; at += 4096) touch[at] = std::byte{0};
             return p;
         });
-    } catch (const std::system_error&) {
-        // No thread to spare: the chunk is mapped in as the scan fills it.
+    } catch (const std::exception&) {
+        // No thread (or no memory for its state) to spare: the chunk is made when needed
+        // and mapped in as the scan fills it.
     }
 }
 
