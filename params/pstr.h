@@ -58,6 +58,17 @@ struct PStr {
         Copy(s, front.data(), k);
         len = static_cast<std::uint8_t>(k + n);
     }
+    // Blanks up to `width` characters, as many as fit (no effect when the text is as long).
+    constexpr void padTo(std::size_t width) {
+        const std::size_t n = size(), to = std::min(width, N);
+        if (n >= to) return;
+        if (std::is_constant_evaluated()) {
+            for (std::size_t i = n; i < to; ++i) s[i] = ' ';
+        } else {
+            std::memset(s + n, ' ', to - n);
+        }
+        len = static_cast<std::uint8_t>(to);
+    }
     constexpr bool push_back(char c) {
         std::size_t n = size();
         if (n >= N) return false;

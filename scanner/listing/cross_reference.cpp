@@ -27,15 +27,6 @@ constexpr std::size_t MaxRefWidth = 13;     // the longest line reference and it
 constexpr std::string_view StatusBlank = "                       ";  // 23 spaces
 static_assert(StatusBlank.size() == 23);
 
-// Blanks up to `width` characters (or the capacity).
-template <std::size_t N>
-void PadTo(PStr<N>& text, std::size_t width) {
-    const std::size_t n = text.size(), to = std::min(width, N);
-    if (n >= to) return;
-    std::memset(text.s + n, ' ', to - n);
-    text.len = static_cast<std::uint8_t>(to);
-}
-
 // Classes whose description has no data type part.
 constexpr bool HasNoTypePart(IdentClass c) {
     switch (c) {
@@ -96,7 +87,7 @@ void AppendDescription(Section& s, const IdentEntry& e) {
     else if (e.level == 1 && scan.run.unitState == 1)
         s.line.append(e.isPublic ? "Public " : "Private ");
     s.line.append(IdentClassLabel(e.identClass));
-    PadTo(s.line, DescriptionEnd);
+    s.line.padTo(DescriptionEnd);
     if (HasNoTypePart(e.identClass)) return;
     s.line.push_back(' ');
     if (e.isAbsolute) s.line.append(" Absolute Addr");
@@ -136,7 +127,7 @@ void WriteDeclaration(Section& s, const IdentEntry& e) {
         if (s.detail == 1) {
             s.line.append("Not declared within scanned source.");
             s.Write();
-            PadTo(s.line, NameColumns);  // the references continue under the name column
+            s.line.padTo(NameColumns);  // the references continue under the name column
         } else {
             s.Write();
             s.line.append("  Not declared within scanned source.");
@@ -185,7 +176,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
         return 0;
     }
     const std::size_t indent = s.detail == 1 ? NameColumns : 1;
-    if (s.detail != 1) PadTo(s.line, indent);
+    if (s.detail != 1) s.line.padTo(indent);
     const bool remote = IsRemote(s.scan, e);
     std::uint32_t count = 0;
     bool unwritten = false;
@@ -211,7 +202,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
         const std::size_t len = s.line.size();
         if (static_cast<long>(s.width) < static_cast<long>(len + RefRoom) || len + MaxRefWidth > MaxListingLine) {
             s.Write();
-            PadTo(s.line, indent);
+            s.line.padTo(indent);
             unwritten = false;
         }
     });
@@ -233,7 +224,7 @@ void ListEntry(Section& s, const IdentEntry& e) {
 
     s.line.clear();
     s.line.append(e.name.view());
-    PadTo(s.line, NameColumns);
+    s.line.padTo(NameColumns);
     if (s.detail >= 2) AppendDescription(s, e);
     if (s.detail == 3) s.Write();
 
@@ -304,7 +295,7 @@ LineRefText SubLineRef(const Scan& scan, SourcePosition position, char mark) {
         } else {
             sub.push_back(':');
             AppendJustified(sub, position.subLine, 0);
-            PadTo(sub, 5);
+            sub.padTo(5);
         }
     }
     if (mark != 0) {

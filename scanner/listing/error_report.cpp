@@ -79,7 +79,7 @@ void ReportSourceError(Scan& scan, int number, int argument) {
         quoted.append("\"");
         ListLine(scan, quoted.view());
         PStr<140> caret{};
-        for (std::size_t i = 0; i < std::min<std::size_t>(l.ListingLine.size(), 128); ++i) caret.push_back(' ');
+        caret.padTo(std::min<std::size_t>(l.ListingLine.size(), 128));
         caret.append("^");
         caret.append(NumberText(number).view());
         ListLine(scan, caret.view());

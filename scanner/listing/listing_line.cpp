@@ -23,14 +23,6 @@ void AppendListingChar(Scan& scan, char c) {
     scan.listing.ListingLine.push_back(c);
 }
 
-namespace {
-// Pads an overprint line with spaces up to `column` characters.
-void PadTo(OverprintText& line, std::size_t column) {
-    while (line.size() < column && line.push_back(' ')) {
-    }
-}
-}  // namespace
-
 void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
     ListingText& line = scan.listing.ListingLine;
     const std::size_t at = line.size();
@@ -49,11 +41,11 @@ void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {
         const EmboldMode mode = scan.Params.reservedWordEmbolding;
         const std::size_t at = l.ListingLine.size();
         if (mode == EmboldMode::DStrike || mode == EmboldMode::DblULn) {
-            PadTo(l.EmboldLine1, at);
+            l.EmboldLine1.padTo(at);
             l.EmboldLine1.append(word);
         }
         if (mode == EmboldMode::ULine || mode == EmboldMode::DblULn) {
-            PadTo(l.EmboldLine2, at);
+            l.EmboldLine2.padTo(at);
             for (std::size_t i = 0; i < word.size(); ++i) l.EmboldLine2.push_back('_');
         }
     }

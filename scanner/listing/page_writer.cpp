@@ -107,8 +107,7 @@ PStr<12> FileField(const Scan& scan) {
     std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
     PStr<12> field{};
     field.assign(name);
-    while (field.push_back(' ')) {
-    }
+    field.padTo(field.Capacity);
     return field;
 }
 

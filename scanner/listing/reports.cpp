@@ -21,10 +21,7 @@ constexpr std::size_t UnitNameWidth = 40;
 constexpr std::size_t MaxPadding = 45;     // never more blanks than this are added
 
 // Pads a line (never cuts it), adding at most 45 blanks.
-void PadTo(ReportLine& line, std::size_t width) {
-    std::size_t add = line.size() < width ? std::min(width - line.size(), MaxPadding) : 0;
-    for (; add > 0; --add) line.push_back(' ');
-}
+void PadTo(ReportLine& line, std::size_t width) { line.padTo(std::min(width, line.size() + MaxPadding)); }
 
 // Page, line reference and the padding that keeps the column 10 wide.
 void AppendPlace(Scan& scan, ReportLine& line, const IdentEntry& entry) {
@@ -135,7 +132,7 @@ void WriteUnitXrefList(Scan& scan) {
         if (u->dateTimeText.empty()) continue;
         ReportLine line{};
         line.append(u->fileName.view().substr(0, UnitNameWidth));
-        while (line.size() < UnitNameWidth) line.push_back(' ');
+        line.padTo(UnitNameWidth);
         line.push_back(' ');
         line.append(u->dateTimeText.view());
         WriteListingLine(scan, line.view());

@@ -17,12 +17,6 @@ namespace {
 constexpr int MaxLevel = 15;
 constexpr int FreeMemoryEvery = 16;
 
-template <std::size_t N>
-void AppendSpaces(PStr<N>& out, std::size_t n) {
-    for (std::size_t i = 0; i < n && out.push_back(' '); ++i) {
-    }
-}
-
 int LevelOf(int level) {
     return std::clamp(level, 0, MaxLevel);
 }
@@ -94,12 +88,12 @@ void WriteWrapped(Scan& scan, std::size_t prefixLength) {
 
     auto emit = [&](Piece p) {
         ListingText text{};
-        if (p.continued) AppendSpaces(text, indent);
+        if (p.continued) text.padTo(indent);
         text.append(line.view().substr(p.from, p.to - p.from));
         for (auto [target, source] : {std::pair{&l.EmboldLine1, &over1}, std::pair{&l.EmboldLine2, &over2}}) {
             target->clear();
             if (p.from >= source->size()) continue;
-            if (p.continued) AppendSpaces(*target, indent);
+            if (p.continued) target->padTo(indent);
             target->append(source->view().substr(p.from, p.to - p.from));
         }
         WriteListingLine(scan, text.view());
@@ -280,14 +274,14 @@ void ListLine(Scan& scan) {
         return;
     }
     if (active && p.activeColumn > l.ListingLine.size())
-        AppendSpaces(l.ListingLine, p.activeColumn - l.ListingLine.size());
+        l.ListingLine.padTo(p.activeColumn);
 
     const PStr<MaxPrefix> prefix = ListingPrefix(scan);
     if (!prefix.empty()) {
         l.ListingLine.prepend(prefix.view());
         if (!l.EmboldLine1.empty() || !l.EmboldLine2.empty()) {
             PStr<MaxPrefix> blank{};
-            AppendSpaces(blank, prefix.size());
+            blank.padTo(prefix.size());
             l.EmboldLine1.prepend(blank.view());
             l.EmboldLine2.prepend(blank.view());
         }

@@ -93,6 +93,23 @@ TEST(PStr, SameTextComparesOnlyTheTexts) {
     EXPECT_TRUE(SameText(damaged, whole));
 }
 
+// Blanks up to a width, never past the capacity, never cutting the text.
+TEST(PStr, PadToAddsBlanksUpToTheWidthThatFits) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        const char* padded;
+    };
+    for (const Case c : {Case{"ab", 5, "ab   "}, Case{"ab", 2, "ab"}, Case{"abcd", 2, "abcd"}, Case{"", 3, "   "},
+                         Case{"abc", 9, "abc     "}, Case{"", 0, ""}}) {
+        PStr<8> t{};
+        std::memset(t.s, 'x', sizeof t.s);
+        t.assign(c.text);
+        t.padTo(c.width);
+        EXPECT_EQ(t.view(), c.padded) << '"' << c.text << "\" to " << c.width;
+    }
+}
+
 // Every pair of texts of every length, differing at every place, with different storage
 // past the texts and bytes below and above any letter: ordered as string_view orders them.
 TEST(PStr, LessTextOrdersAsStringsDo) {
