@@ -283,21 +283,15 @@ void ResetXrefState(Scan& scan) { scan.xref = XrefState{}; }
 
 namespace {
 
-// A reference with a sub-line part (Relative or Procedural numbers, in an include file or
-// a routine).
-LineRefText SubLineRef(const Scan& scan, SourcePosition position, char mark) {
+// A reference with a sub-line part (Relative or Procedural numbers, a line of an include
+// file or a routine): ":" and the sub-line number, blanked to five columns.
+LineRefText SubLineRef(SourcePosition position, char mark) {
     LineRefText n{};
     AppendJustified(n, position.line, 5);
     PStr<6> sub{};
-    if (scan.Params.lineNumbers != LineNumberMode::Extended) {
-        if (position.subLine == 0) {
-            sub = "     ";
-        } else {
-            sub.push_back(':');
-            AppendJustified(sub, position.subLine, 0);
-            sub.padTo(5);
-        }
-    }
+    sub.push_back(':');
+    AppendJustified(sub, position.subLine, 0);
+    sub.padTo(5);
     if (mark != 0) {
         const std::uint16_t line = position.line;
         if (line < 10)
@@ -339,7 +333,7 @@ std::size_t PutLineRef(char* out, const Scan& scan, SourcePosition position, Ref
         if (mark != 0) out[line < 10 ? 2 : line < 100 ? 1 : 0] = mark;
         return extended ? numbers : 10;
     }
-    const LineRefText n = SubLineRef(scan, position, mark);
+    const LineRefText n = SubLineRef(position, mark);
     std::memcpy(out, n.s, n.size());
     return n.size();
 }
