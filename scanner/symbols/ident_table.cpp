@@ -178,11 +178,15 @@ std::size_t FindCell(const IdentTable& t, std::size_t bucket, const IdentKeyText
     }
 }
 
-void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
-    const std::size_t h = NameHash(slot->bucket, name.view());
+void PutCellHashed(IdentTable& t, NameSlot* slot, const IdentKeyText& name, std::size_t h) {
     const std::size_t i = FindCell(t, slot->bucket, name, h);
     t.names[i] = slot;
     t.nameTags[i] = HashTag(h);
+    ++t.cellsChanged;
+}
+
+void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
+    PutCellHashed(t, slot, name, NameHash(slot->bucket, name.view()));
 }
 
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
@@ -190,10 +194,31 @@ NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) 
     return t.names[FindCell(t, bucket, name, NameHash(bucket, name.view()))];
 }
 
+// A name's slot, or nil with the name's hash and the free cell where its slot would go
+// (valid while `cellsChanged` stays `changes`), so that the slot made next is put there
+// without hashing and probing again.
+struct SlotLook {
+    NameSlot* slot = nullptr;
+    std::size_t hash = 0;
+    std::size_t cell = 0;
+    std::uint64_t changes = ~std::uint64_t{0};
+};
+
+SlotLook LookSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
+    SlotLook look;
+    look.hash = NameHash(bucket, name.view());
+    if (t.names.empty()) return look;
+    look.cell = FindCell(t, bucket, name, look.hash);
+    look.slot = t.names[look.cell];
+    look.changes = t.cellsChanged;
+    return look;
+}
+
 void GrowNames(IdentTable& t) {
     std::vector<NameSlot*> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, nullptr);
     old.swap(t.names);
     t.nameTags.assign(t.names.size(), 0);
+    ++t.cellsChanged;
     for (NameSlot* n : old)
         if (n != nullptr) PutCell(t, n, n->name);
 }
@@ -204,6 +229,7 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, std::string_view name) {
     std::size_t i = NameHash(slot->bucket, name) & mask;
     while (t.names[i] != slot) i = (i + 1) & mask;
     t.names[i] = nullptr;
+    ++t.cellsChanged;
     for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
         NameSlot* n = t.names[j];
         t.names[j] = nullptr;
@@ -304,8 +330,10 @@ T* IndexNode(Scan& scan) {
     return n;
 }
 
-// `intoTree` false: the caller puts the slot into the bucket's tree itself.
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTree = true) {
+// `intoTree` false: the caller puts the slot into the bucket's tree itself. `look`, when
+// given, is the look that found no slot for the name.
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTree = true,
+                  const SlotLook* look = nullptr) {
     IdentTable& t = scan.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
@@ -322,7 +350,15 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTr
     t.treeSeed ^= t.treeSeed >> 17;
     t.treeSeed ^= t.treeSeed << 5;
     n->priority = t.treeSeed;
-    PutCell(t, n, first->name);
+    if (look == nullptr) {
+        PutCell(t, n, first->name);
+    } else if (look->changes == t.cellsChanged) {
+        t.names[look->cell] = n;
+        t.nameTags[look->cell] = HashTag(look->hash);
+        ++t.cellsChanged;
+    } else {
+        PutCellHashed(t, n, first->name, look->hash);
+    }
     ++t.nameCount;
     if (intoTree) TreeInsert(t.nameTree[bucket], n);
     return n;
@@ -375,6 +411,7 @@ void RebuildIndex(Scan& scan) {
         t.names.assign(InitialNameCells, nullptr);
         t.nameTags.assign(InitialNameCells, 0);
     }
+    ++t.cellsChanged;
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
         for (NameSegment* s = n->segments; s != nullptr;) {
@@ -446,6 +483,7 @@ struct Place {
     NameSegment* segment;      // the segment whose head `before` is
     NameSegment* lastBefore;   // the segment in front of that place
     IdentEntry* before;
+    SlotLook look;             // the look for the name's slot
 };
 
 // In a found slot: the first segment whose level is not above `level`, with the segment
@@ -463,7 +501,8 @@ bool PlaceInSlot(Place& p, int level) {
 
 Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) {
     IdentTable& t = scan.ids;
-    Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
+    Place p{nullptr, nullptr, nullptr, nullptr, LookSlot(t, b, name)};
+    p.slot = p.look.slot;
     if (p.slot == nullptr) {
         p.before = FirstAfterName(t, b, name);
         return p;
@@ -483,7 +522,7 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool int
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x, intoTree);
+        p.slot = NewSlot(scan, b, x, intoTree, &p.look);
         if (IsSymbolBucket(b)) return nullptr;
         return p.slot->segments = NewSegment(scan, x, nullptr);
     }
@@ -529,6 +568,7 @@ void ClearIdentTable(Scan& scan) {
     // Room for the predefined identifiers and the SYSTEM unit's without growing.
     t.names.assign(InitialNameCells, nullptr);
     t.nameTags.assign(InitialNameCells, 0);
+    ++t.cellsChanged;
     t.nameCount = 0;
     for (auto& root : t.nameTree) root = nullptr;
     t.freeSlots = nullptr;
@@ -652,7 +692,8 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         } else {
             while (next < old.size() && !LessText(x->name, old[next]->name)) ++next;
             IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
-            Place p{FindSlot(t, b, x->name), nullptr, nullptr, after};
+            Place p{nullptr, nullptr, nullptr, after, LookSlot(t, b, x->name)};
+            p.slot = p.look.slot;
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
             const bool fresh = p.slot == nullptr;
             lastSegment = LinkAt(scan, b, x, p, false);

@@ -43,6 +43,7 @@ struct IdentTable {
     std::vector<NameSlot*> names;        // open addressing by (bucket, name); size a power of 2
     std::vector<std::uint32_t> nameTags; // beside each cell: a part of its name's hash
     std::size_t nameCount = 0;
+    std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
     NameSlot* nameTree[BucketCount] = {};
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
