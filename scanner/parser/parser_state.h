@@ -3,8 +3,9 @@
 // map's level pointers and the auto-comment slots. Cleared at the start of every scan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "params/pstr.h"
 #include "scanner/parser/statement_parser.h"
@@ -33,6 +34,26 @@ struct ProcMapNode {
     ProcMapNode* parentNode;
 };
 
+// The map node of each routine entry, nil for an entry with more than one: open
+// addressing on the entry's address (no allocation per routine, no division per look).
+class RoutineNodeMap {
+public:
+    // The one node noted for `entry`; nil when there is none or more than one.
+    ProcMapNode* NodeOf(const IdentEntry* entry) const;
+    // Notes `node` for `entry`: the first node of an entry is kept, a second one makes it nil.
+    void Note(const IdentEntry* entry, ProcMapNode* node);
+
+private:
+    struct Cell {
+        const IdentEntry* entry;
+        ProcMapNode* node;
+    };
+    std::size_t CellOf(const IdentEntry* entry) const;
+    std::vector<Cell> cells_;  // size a power of 2, at most half full
+    std::size_t count_ = 0;
+    unsigned bits_ = 0;        // log2 of the size
+};
+
 // Unit state: 0 a program, 1 a unit, 2 no heading (yet).
 enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 
@@ -46,7 +67,7 @@ struct ParserState {
     UnitState unitState = UnitState::NoHeading;
     ProcMapNode* ProcMap[MaxLexicalLevel + 2] = {};
     // The map node of each routine entry (nil when an entry has more than one).
-    std::unordered_map<const IdentEntry*, ProcMapNode*> RoutineNodes;
+    RoutineNodeMap RoutineNodes;
 
     // --- declaration flags
     bool InInterface = false;

@@ -87,6 +87,33 @@ TEST(RoutineParser, MethodBodiesMoveTheirOwnNodes) {
     EXPECT_EQ(first->nextSibling->entry, ta->fields);
 }
 
+// The node kept for each routine entry, through the map's growth: an entry noted once
+// keeps its node, one noted again has none, one never noted none.
+TEST(RoutineNodeMap, KeepsTheOnlyNodeOfAnEntry) {
+    constexpr int Count = 3000;
+    std::vector<IdentEntry> entries(Count);
+    std::vector<ProcMapNode> nodes(Count + Count / 7 + 1);
+    RoutineNodeMap map;
+    EXPECT_EQ(map.NodeOf(&entries[0]), nullptr);
+    std::size_t next = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (i % 5 == 4) continue;  // never noted
+        map.Note(&entries[i], &nodes[next++]);
+        if (i % 7 == 0) map.Note(&entries[i], &nodes[next++]);  // a second node
+    }
+    map.Note(nullptr, &nodes[next]);
+    next = 0;
+    for (int i = 0; i < Count; ++i) {
+        const ProcMapNode* expected = nullptr;
+        if (i % 5 != 4) {
+            expected = i % 7 == 0 ? nullptr : &nodes[next];
+            next += i % 7 == 0 ? 2 : 1;
+        }
+        EXPECT_EQ(map.NodeOf(&entries[i]), expected) << i;
+    }
+    EXPECT_EQ(map.NodeOf(nullptr), nullptr);
+}
+
 TEST(RoutineParser, NestedRoutinesAreChildrenOfTheirRoutine) {
     ParsedText t;
     ASSERT_EQ(t.Parse("PROGRAM T;\nPROCEDURE Outer;\n  PROCEDURE In1; BEGIN END;\n"
