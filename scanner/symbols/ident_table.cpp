@@ -307,18 +307,40 @@ NameSlot* TreeFromOrdered(const std::vector<NameSlot*>& ordered, std::vector<Nam
     }
     return spine.empty() ? nullptr : spine.front();
 }
-// The slot of the smallest name greater than `name`.
-NameSlot* TreeSuccessor(NameSlot* root, const IdentKeyText& name) {
+// The slot of the smallest name greater than `name`, noting the search's path.
+NameSlot* TreeSuccessorNoted(IdentTable& t, std::size_t b, const IdentKeyText& name) {
+    std::vector<NameSlot**>& path = t.treePath;
+    path.clear();
     NameSlot* best = nullptr;
-    while (root != nullptr) {
-        if (LessText(name, root->name)) {
-            best = root;
-            root = root->left;
+    NameSlot** link = &t.nameTree[b];
+    while (NameSlot* n = *link) {
+        path.push_back(link);
+        if (LessText(name, n->name)) {
+            best = n;
+            link = &n->left;
         } else {
-            root = root->right;
+            link = &n->right;
         }
     }
+    path.push_back(link);
+    t.treePathAt = t.treesChanged;
+    t.treePathBucket = b;
+    t.treePathName = name;
     return best;
+}
+// Hangs a fresh slot where the noted search ended and rotates it up above the nodes of
+// lower priority, as TreeInsert would.
+void TreeInsertNoted(IdentTable& t, NameSlot* slot) {
+    const std::vector<NameSlot**>& path = t.treePath;
+    *path.back() = slot;
+    for (std::size_t k = path.size() - 1; k-- > 0;) {
+        NameSlot*& parent = *path[k];
+        if (slot->priority <= parent->priority) break;
+        if (parent->left == slot)
+            RotateRight(parent);
+        else
+            RotateLeft(parent);
+    }
 }
 
 // Index nodes live in the scan's arena but are not counted against its budget: "free
@@ -360,7 +382,13 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTr
         PutCellHashed(t, n, first->name, look->hash);
     }
     ++t.nameCount;
-    if (intoTree) TreeInsert(t.nameTree[bucket], n);
+    if (intoTree) {
+        if (t.treePathAt == t.treesChanged && t.treePathBucket == bucket && SameText(t.treePathName, n->name))
+            TreeInsertNoted(t, n);
+        else
+            TreeInsert(t.nameTree[bucket], n);
+        ++t.treesChanged;
+    }
     return n;
 }
 
@@ -394,6 +422,7 @@ void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
     }
     EraseSlotFromHash(t, n, name.view());
     TreeErase(t.nameTree[n->bucket], n, name);
+    ++t.treesChanged;
     n->left = t.freeSlots;
     t.freeSlots = n;
 }
@@ -424,6 +453,7 @@ void RebuildIndex(Scan& scan) {
         n = nullptr;
     }
     t.nameCount = 0;
+    ++t.treesChanged;
     for (std::size_t b = 0; b < BucketCount; ++b) {
         t.nameTree[b] = nullptr;
         IdentEntry* before = nullptr;
@@ -470,7 +500,7 @@ void LinkBefore(IdentTable& t, std::size_t b, IdentEntry* x, IdentEntry* before)
 
 // Where a name's chain place is: the first entry of the slot of the next greater name.
 IdentEntry* FirstAfterName(IdentTable& t, std::size_t b, const IdentKeyText& name) {
-    NameSlot* next = TreeSuccessor(t.nameTree[b], name);
+    NameSlot* next = TreeSuccessorNoted(t, b, name);
     return next != nullptr ? next->first : nullptr;
 }
 
@@ -571,6 +601,7 @@ void ClearIdentTable(Scan& scan) {
     ++t.cellsChanged;
     t.nameCount = 0;
     for (auto& root : t.nameTree) root = nullptr;
+    ++t.treesChanged;
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
     t.routines.clear();
@@ -675,6 +706,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         std::merge(old.begin(), old.end(), added.begin(), added.end(), std::back_inserter(merged),
                    [](const NameSlot* a, const NameSlot* b) { return LessText(a->name, b->name); });
         t.nameTree[bucket] = TreeFromOrdered(merged, old);
+        ++t.treesChanged;
     };
     for (IdentEntry* x : entries) {
         const std::size_t b = bucketOf(x);

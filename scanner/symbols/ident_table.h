@@ -45,6 +45,14 @@ struct IdentTable {
     std::size_t nameCount = 0;
     std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
     NameSlot* nameTree[BucketCount] = {};
+    // The links the last search for a name's place in a tree went down, ending at the one
+    // where a slot of that name would hang: a new slot of that name goes in along them
+    // without comparing names again, while no tree has changed since.
+    std::vector<NameSlot**> treePath;
+    std::uint64_t treesChanged = 0;
+    std::uint64_t treePathAt = ~std::uint64_t{0};  // treesChanged when the path was noted
+    std::size_t treePathBucket = 0;
+    IdentKeyText treePathName;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
     std::uint32_t treeSeed = 0x9E3779B9u;
