@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "dos_test_support.h"
@@ -64,6 +66,58 @@ TEST(DateTimeTexts, DamagedMonthDoesNotReadPastTheNames) {
     for (int month : {0, 13, 15}) {
         DosStamp damaged{static_cast<std::uint16_t>((10 << 9) | (month << 5) | 1), 0};
         EXPECT_EQ(FileDateTimeText(damaged), "???  1, 1990   12:00:00 AM") << month;
+    }
+}
+
+// The texts written field by field against the printf formats they stand for: every
+// date word and every time word, and run dates and times with fields past their widths.
+TEST(DateTimeTexts, SameAsTheirFormats) {
+    static const char* const Months[] = {"???", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+                                         "Aug", "Sep", "Oct", "Nov", "Dec", "???", "???", "???"};
+    auto twelve = [](int hour, int minute, int second, int& shown) {
+        const bool pm = hour > 12 || (hour == 12 && (minute != 0 || second != 0));
+        shown = hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour);
+        return pm ? "PM" : "AM";
+    };
+    auto fileText = [&](DosStamp d) {
+        const int hour = d.time >> 11, minute = (d.time >> 5) & 0x3F, second = 2 * (d.time & 0x1F);
+        int shown = 0;
+        const char* half = twelve(hour, minute, second, shown);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.3s %2d, %04d   %2d:%02d:%02d %s", Months[(d.date >> 5) & 0x0F],
+                      d.date & 0x1F, (d.date >> 9) + 1980, shown, minute, second, half);
+        return std::string(buf);
+    };
+    for (unsigned w = 0; w <= 0xFFFF; ++w) {
+        const DosStamp byDate{static_cast<std::uint16_t>(w), static_cast<std::uint16_t>((13 << 11) | (4 << 5) | 3)};
+        const DosStamp byTime{static_cast<std::uint16_t>((10 << 9) | (3 << 5) | 7), static_cast<std::uint16_t>(w)};
+        ASSERT_EQ(FileDateTimeText(byDate), fileText(byDate)) << w;
+        ASSERT_EQ(FileDateTimeText(byTime), fileText(byTime)) << w;
+    }
+    const int years[] = {-1901, -1, 0, 7, 99, 100, 999, 1980, 2026, 9999, 10000, 123456};
+    const int days[] = {-5, 0, 1, 9, 10, 31, 99, 100, 1000};
+    for (int year : years) {
+        for (int day : days) {
+            std::tm t{};
+            t.tm_year = year - 1900;
+            t.tm_mon = day & 15;
+            t.tm_mday = day;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.3s%3d, %04d", Months[(t.tm_mon + 1) & 15], day, year);
+            EXPECT_EQ(RunDateText(t), buf) << year << " " << day;
+        }
+    }
+    const int clock[][3] = {{0, 0, 0}, {9, 5, 7}, {12, 0, 1}, {23, 59, 60}, {11, 100, 5}, {3, 4, -1}, {125, 0, 0}};
+    for (const auto& c : clock) {
+        std::tm t{};
+        t.tm_hour = c[0];
+        t.tm_min = c[1];
+        t.tm_sec = c[2];
+        int shown = 0;
+        const char* half = twelve(c[0], c[1], c[2], shown);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%2d:%02d:%02d %s", shown, c[1], c[2], half);
+        EXPECT_EQ(RunTimeText(t), buf) << c[0] << ":" << c[1] << ":" << c[2];
     }
 }
 
