@@ -1,6 +1,7 @@
 #include "scanner/symbols/ident_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -157,9 +158,22 @@ namespace {
 
 constexpr std::size_t InitialNameCells = 1024;  // a power of 2
 
-std::size_t NameHash(std::size_t bucket, std::string_view name) {
-    std::uint64_t h = 1469598103934665603ull ^ bucket;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+// The name taken eight bytes at a time within its storage (the bytes past the text masked
+// off), each word mixed on its own: a few multiplications side by side instead of one
+// after another per character, on the way of every lookup.
+std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
+    static_assert(sizeof(name.s) == 20);
+    const std::size_t n = name.size();
+    auto word = [&](std::size_t at, std::size_t width) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, name.s + at, width);
+        const std::size_t kept = n <= at ? 0 : n - at;
+        return kept >= width ? w : w & ((std::uint64_t{1} << (8 * kept)) - 1);
+    };
+    std::uint64_t h = (word(0, 8) * 0x9E3779B97F4A7C15ull) ^ (word(8, 8) * 0xC2B2AE3D27D4EB4Full) ^
+                      (word(16, 4) * 0x165667B19E3779F9ull) ^ ((n << 8 | bucket) * 0xD6E8FEB86659FD93ull);
+    h ^= h >> 32;
+    h *= 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
@@ -186,12 +200,12 @@ void PutCellHashed(IdentTable& t, NameSlot* slot, const IdentKeyText& name, std:
 }
 
 void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
-    PutCellHashed(t, slot, name, NameHash(slot->bucket, name.view()));
+    PutCellHashed(t, slot, name, NameHash(slot->bucket, name));
 }
 
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
-    return t.names[FindCell(t, bucket, name, NameHash(bucket, name.view()))];
+    return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
 }
 
 // A name's slot, or nil with the name's hash and the free cell where its slot would go
@@ -206,7 +220,7 @@ struct SlotLook {
 
 SlotLook LookSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     SlotLook look;
-    look.hash = NameHash(bucket, name.view());
+    look.hash = NameHash(bucket, name);
     if (t.names.empty()) return look;
     look.cell = FindCell(t, bucket, name, look.hash);
     look.slot = t.names[look.cell];
@@ -224,7 +238,7 @@ void GrowNames(IdentTable& t) {
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
-void EraseSlotFromHash(IdentTable& t, NameSlot* slot, std::string_view name) {
+void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
     const std::size_t mask = t.names.size() - 1;
     std::size_t i = NameHash(slot->bucket, name) & mask;
     while (t.names[i] != slot) i = (i + 1) & mask;
@@ -420,7 +434,7 @@ void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
         GiveBackSegment(scan, s);
         s = next;
     }
-    EraseSlotFromHash(t, n, name.view());
+    EraseSlotFromHash(t, n, name);
     TreeErase(t.nameTree[n->bucket], n, name);
     ++t.treesChanged;
     n->left = t.freeSlots;

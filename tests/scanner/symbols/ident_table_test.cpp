@@ -56,6 +56,30 @@ protected:
     }
 };
 
+// A name is found whatever its key's storage holds past the text, at every length and
+// for names equal in their first words.
+TEST_F(IdentTableTest, LookupsSeeOnlyTheNamesText) {
+    const std::string full = "QWERTYUIOPASDFGHJKLZ";
+    auto keyed = [&](std::size_t n, char filler) {
+        Key(full.substr(0, n));
+        for (std::size_t i = n; i < sizeof(scan.tok.IdentKey.s); ++i) scan.tok.IdentKey.s[i] = filler;
+    };
+    std::vector<IdentEntry*> made;
+    for (std::size_t n = 1; n <= full.size(); ++n) {
+        keyed(n, static_cast<char>('a' + n % 26));
+        scan.parse.LexicalLevel = 1;
+        IdentEntry* e = nullptr;
+        DeclareIdent(scan, e, true);
+        made.push_back(e);
+    }
+    for (std::size_t n = 1; n <= full.size(); ++n) {
+        for (char filler : {'\0', 'Q', '\xFF'}) {
+            keyed(n, filler);
+            EXPECT_EQ(FindIdent(scan, false), made[n - 1]) << n << " " << static_cast<int>(filler);
+        }
+    }
+}
+
 TEST_F(IdentTableTest, ChainsAreAlphabeticalWithTheInnermostOfEqualNamesFirst) {
     Declare("ABC", 1);
     Declare("AB", 1);
