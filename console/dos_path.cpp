@@ -47,6 +47,10 @@ constexpr std::size_t KeptListings = 64;
 std::mutex listingsLock;
 std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings;
 
+bool StillCurrent(const FolderListing& kept, const struct stat& st) {
+    return kept.device == st.st_dev && kept.inode == st.st_ino && SameFileTime(kept.modified, st.st_mtim);
+}
+
 std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     const std::string key = dir.empty() ? "." : dir;
     struct stat st;
@@ -54,9 +58,7 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     {
         std::lock_guard<std::mutex> hold(listingsLock);
         auto it = listings.find(key);
-        if (it != listings.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino &&
-            SameFileTime(it->second->modified, st.st_mtim))
-            return it->second;
+        if (it != listings.end() && StillCurrent(*it->second, st)) return it->second;
     }
     DIR* d = ::opendir(key.c_str());
     if (!d) return nullptr;
@@ -99,6 +101,28 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_
     return best;
 }
 
+// Whether folder dir's kept listing, still current, has no name equal to comp in any case:
+// then nothing of that name is there. A search for a name that is not in a folder read
+// before (a unit's XREF file looked for in the current folder first) so takes one look at
+// the folder instead of a look at the name and then one at the folder. False at once when
+// no listing is kept or it has such a name, so no other search takes an extra look.
+bool KeptListingLacks(const std::string& dir, std::string_view comp) {
+    const std::string key = dir.empty() ? "." : dir;
+    std::shared_ptr<const FolderListing> kept;
+    {
+        std::lock_guard<std::mutex> hold(listingsLock);
+        auto it = listings.find(key);
+        if (it == listings.end()) return false;
+        kept = it->second;
+    }
+    const std::string upper = UpperAsciiCopy(comp);
+    auto it = std::lower_bound(kept->names.begin(), kept->names.end(), upper,
+                               [](const auto& entry, const std::string& k) { return entry.first < k; });
+    if (it != kept->names.end() && it->first == upper) return false;
+    struct stat st;
+    return ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && StillCurrent(*kept, st);
+}
+
 }  // namespace
 
 DosNameParts SplitDosName(std::string_view dosName) {
@@ -136,7 +160,12 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
     Want last = wantDirectory ? Want::Directory : Want::File;
 
     std::string asWritten = parts.absolute ? "/" : "";
-    for (std::string_view comp : parts.components) asWritten = JoinHost(asWritten, comp);
+    for (std::size_t i = 0; i + 1 < parts.components.size(); ++i) asWritten = JoinHost(asWritten, parts.components[i]);
+    const std::string_view name = parts.components.empty() ? std::string_view{} : parts.components.back();
+    // Not in its folder as written, nor in any case: the folders are taken as written when
+    // they exist so, and no other spelling of them is tried, so it is nowhere.
+    if (!name.empty() && name != "." && name != ".." && KeptListingLacks(asWritten, name)) return std::nullopt;
+    if (!name.empty()) asWritten = JoinHost(asWritten, name);
     if (IsKind(asWritten, last, seen)) return asWritten;
 
     std::string path = parts.absolute ? "/" : "";

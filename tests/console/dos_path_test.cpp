@@ -86,9 +86,15 @@ TEST(DosNameListings, FolderChangesAreSeen) {
     stamp("old");
     EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), "old/alpha.pas");
     EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), std::nullopt);
+    // The kept listing answers for names spelled as written too, either way.
+    EXPECT_EQ(ResolveExisting("old\\beta.pas"), std::nullopt);
+    EXPECT_EQ(ResolveExisting("old\\alpha.pas"), "old/alpha.pas");
 
     tree.File("old/beta.pas");  // the folder's time moves on
+    EXPECT_EQ(ResolveExisting("old\\beta.pas"), "old/beta.pas");
     EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), "old/beta.pas");
+    std::filesystem::remove(tree.Path("old/alpha.pas"));
+    EXPECT_EQ(ResolveExisting("old\\alpha.pas"), std::nullopt);
 
     stamp("old");
     EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), std::nullopt);
