@@ -170,8 +170,8 @@ std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
         const std::size_t kept = n <= at ? 0 : n - at;
         return kept >= width ? w : w & ((std::uint64_t{1} << (8 * kept)) - 1);
     };
-    std::uint64_t h = (word(0, 8) * 0x9E3779B97F4A7C15ull) ^ (word(8, 8) * 0xC2B2AE3D27D4EB4Full) ^
-                      (word(16, 4) * 0x165667B19E3779F9ull) ^ ((n << 8 | bucket) * 0xD6E8FEB86659FD93ull);
+    std::uint64_t h = (word(0, 8) * 0x9E3779B97F4A7C15ull) ^ ((n << 8 | bucket) * 0xD6E8FEB86659FD93ull);
+    if (n > 8) h ^= (word(8, 8) * 0xC2B2AE3D27D4EB4Full) ^ (word(16, 4) * 0x165667B19E3779F9ull);
     h ^= h >> 32;
     h *= 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
