@@ -83,6 +83,12 @@ std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
     return listing;
 }
 
+// The first of a listing's names that upper-case to `upper` (the end when none does).
+auto FirstOfKey(const FolderListing& listing, const std::string& upper) {
+    return std::lower_bound(listing.names.begin(), listing.names.end(), upper,
+                            [](const auto& entry, const std::string& k) { return entry.first < k; });
+}
+
 // The name in directory dir (host path, "" for the current one) that equals comp when
 // upper-cased and is of the wanted kind; the lowest such name when there are several.
 std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want,
@@ -90,8 +96,7 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_
     const std::shared_ptr<const FolderListing> listing = ListFolder(dir);
     if (!listing) return std::nullopt;
     const std::string key = UpperAsciiCopy(comp);
-    auto it = std::lower_bound(listing->names.begin(), listing->names.end(), key,
-                               [](const auto& entry, const std::string& k) { return entry.first < k; });
+    auto it = FirstOfKey(*listing, key);
     std::optional<std::string> best;
     for (; it != listing->names.end() && it->first == key; ++it) {
         const std::string& name = it->second;
@@ -116,9 +121,7 @@ bool KeptListingLacks(const std::string& dir, std::string_view comp) {
         kept = it->second;
     }
     const std::string upper = UpperAsciiCopy(comp);
-    auto it = std::lower_bound(kept->names.begin(), kept->names.end(), upper,
-                               [](const auto& entry, const std::string& k) { return entry.first < k; });
-    if (it != kept->names.end() && it->first == upper) return false;
+    if (auto it = FirstOfKey(*kept, upper); it != kept->names.end() && it->first == upper) return false;
     struct stat st;
     return ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && StillCurrent(*kept, st);
 }

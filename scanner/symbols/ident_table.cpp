@@ -203,6 +203,8 @@ void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
     PutCellHashed(t, slot, name, NameHash(slot->bucket, name));
 }
 
+// Every lookup's way in: kept apart from LookSlot below, which keeps what it saw (taking
+// this through LookSlot costs 1% more instructions on the large file).
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
     return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
