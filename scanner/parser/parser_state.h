@@ -54,6 +54,46 @@ private:
     unsigned bits_ = 0;        // log2 of the size
 };
 
+// The record types and variables of the open WITH statements, indexed [L][d][i] with L,
+// d, i from 1. A read gives nil for what was not stored since the table was made or last
+// copied over, as a cleared table would: so a parser state is made or cleared without
+// clearing these 24 KB, and a copy takes only what was stored.
+class WithRecordTable {
+public:
+    WithRecordTable() {}  // NOLINT: the elements are written before they are read
+    WithRecordTable(const WithRecordTable& other) { CopyStored(other); }
+    WithRecordTable& operator=(const WithRecordTable& other) {
+        if (this != &other) CopyStored(other);
+        return *this;
+    }
+
+    IdentEntry* Type(int L, int d, int i) const { return static_cast<unsigned>(i - 1) < stored_[L][d] ? type_[L][d][i] : nullptr; }
+    IdentEntry* Var(int L, int d, int i) const { return static_cast<unsigned>(i - 1) < stored_[L][d] ? var_[L][d][i] : nullptr; }
+    // Stores element i (1..MaxWithElements) of statement d (1..MaxWithDepth) at level L.
+    void Store(int L, int d, int i, IdentEntry* type, IdentEntry* var) {
+        for (int k = stored_[L][d] + 1; k < i; ++k) type_[L][d][k] = var_[L][d][k] = nullptr;
+        if (i > stored_[L][d]) stored_[L][d] = static_cast<std::uint8_t>(i);
+        type_[L][d][i] = type;
+        var_[L][d][i] = var;
+    }
+
+private:
+    void CopyStored(const WithRecordTable& other) {
+        for (int L = 0; L <= MaxLexicalLevel; ++L)
+            for (int d = 0; d <= MaxWithDepth; ++d) {
+                const int n = stored_[L][d] = other.stored_[L][d];
+                for (int i = 1; i <= n; ++i) {
+                    type_[L][d][i] = other.type_[L][d][i];
+                    var_[L][d][i] = other.var_[L][d][i];
+                }
+            }
+    }
+
+    std::uint8_t stored_[MaxLexicalLevel + 1][MaxWithDepth + 1] = {};  // elements 1..n hold values
+    IdentEntry* type_[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1];
+    IdentEntry* var_[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1];
+};
+
 // Unit state: 0 a program, 1 a unit, 2 no heading (yet).
 enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 
@@ -84,8 +124,7 @@ struct ParserState {
     IdentEntry* WithContext = nullptr;
     std::int16_t WithDepth[MaxLexicalLevel + 1] = {};
     std::int16_t WithCount[MaxLexicalLevel + 1][MaxWithDepth + 1] = {};
-    IdentEntry* WithType[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1] = {};
-    IdentEntry* WithVar[MaxLexicalLevel + 1][MaxWithDepth + 1][MaxWithElements + 1] = {};
+    WithRecordTable WithRecords;  // the record type and variable of each element
 
     // --- statement nesting
     std::int16_t BlockLevel = 0;

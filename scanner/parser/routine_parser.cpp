@@ -159,8 +159,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
         // The object's fields and methods are visible in the body as in WITH Self DO.
         p.WithDepth[level] = 1;
         p.WithCount[level][1] = 1;
-        p.WithType[level][1][1] = objectType;
-        p.WithVar[level][1][1] = nullptr;
+        p.WithRecords.Store(level, 1, 1, objectType, nullptr);
     }
     ExpectToken(scan, Tk::Semicolon);
     Advance(scan);

@@ -230,11 +230,10 @@ void ParseWith(Scan& scan) {
         }
         n += 1;
         // SELF stands for the method's object, which the method body's scope holds as its type.
-        bool methodObject = r == p.WithType[level][1][1];
+        bool methodObject = r == p.WithRecords.Type(level, 1, 1);
         if (!IsRecordTyped(r) || (r->identClass == IdentClass::Type && !methodObject)) SourceError(scan, 19);
         if (n > MaxWithElements) SourceError(scan, 6);
-        p.WithType[level][d][n] = r;
-        p.WithVar[level][d][n] = p.WithContext;
+        p.WithRecords.Store(level, d, n, r, p.WithContext);
         p.WithCount[level][d] = static_cast<std::int16_t>(n);
         p.WithDepth[level] = static_cast<std::int16_t>(d);
         ClearContexts(p);
@@ -430,7 +429,7 @@ IdentEntry* ParseDesignator(Scan& scan) {
     p.WithContext = nullptr;
     IdentEntry* x = ReferenceIdent(scan);
     if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
-        if (x == SelfEntry(scan)) x = p.WithType[level][1][1];
+        if (x == SelfEntry(scan)) x = p.WithRecords.Type(level, 1, 1);
         p.WithContext = x;
         p.RecordContext = x;
     } else if (x != nullptr && IsMemberClass(x->identClass)) {

@@ -975,7 +975,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
             int rememberedD = 0, rememberedI = 0;
             for (int d = std::min<int>(p.WithDepth[L], MaxWithDepth); d >= 1 && !found; --d) {
                 for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
-                    IdentEntry* with = p.WithType[L][d][i];
+                    IdentEntry* with = p.WithRecords.Type(L, d, i);
                     if (with == nullptr) continue;
                     if (IdentEntry* f = FindField(with->fields, scan.tok.IdentKey)) {
                         if (recordRef && t.implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
@@ -987,8 +987,8 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
                 }
             }
             if (!found && rememberedD != 0) {
-                IdentEntry* with = p.WithType[L][rememberedD][rememberedI];
-                IdentEntry* var = p.WithVar[L][rememberedD][rememberedI];
+                IdentEntry* with = p.WithRecords.Type(L, rememberedD, rememberedI);
+                IdentEntry* var = p.WithRecords.Var(L, rememberedD, rememberedI);
                 if (var != nullptr && var != with && recordRef) RecordImplicitReference(scan, var->name);
                 candidate = with;
                 found = true;
@@ -1077,14 +1077,14 @@ IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth) {
     const int L = LevelIndex(p);
     for (int d = std::min(withDepth, MaxWithDepth); d >= 1; --d) {
         for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
-            IdentEntry* with = p.WithType[L][d][i];
+            IdentEntry* with = p.WithRecords.Type(L, d, i);
             if (with == nullptr || with->identClass == IdentClass::Type) continue;
             if (!FieldsHold(with->fields, entry, 0)) continue;
             if (!IsMemberClass(with->identClass)) return with;
             return d > 1 ? FindWithOwner(scan, with, d - 1) : nullptr;
         }
     }
-    return p.WithType[L][1][1] == entry ? p.WithVar[L][1][1] : nullptr;
+    return p.WithRecords.Type(L, 1, 1) == entry ? p.WithRecords.Var(L, 1, 1) : nullptr;
 }
 
 std::uint8_t RefFilter(const Scan& scan, const IdentEntry& e) {

@@ -319,8 +319,7 @@ TEST_F(IdentTableTest, FieldIsFoundOnlyThroughItsRecordOrAWith) {
     // WITH R DO ... Name: the field, with an implicit reference to R.
     scan.parse.WithDepth[1] = 1;
     scan.parse.WithCount[1][1] = 1;
-    scan.parse.WithType[1][1][1] = rec;
-    scan.parse.WithVar[1][1][1] = rec;
+    scan.parse.WithRecords.Store(1, 1, 1, rec, rec);
     EXPECT_EQ(Reference("NAME", 1), field);
     EXPECT_EQ(RefCount(rec), 1);
     EXPECT_EQ(RefCount(var), 0);
@@ -340,8 +339,7 @@ TEST_F(IdentTableTest, WithElementNamedLikeItsVariableDoesNotRecurse) {
     fx->fields = f;
     scan.parse.WithDepth[1] = 1;
     scan.parse.WithCount[1][1] = 1;
-    scan.parse.WithType[1][1][1] = fx;
-    scan.parse.WithVar[1][1][1] = x;
+    scan.parse.WithRecords.Store(1, 1, 1, fx, x);
 
     EXPECT_EQ(Reference("F", 1), f);
     EXPECT_EQ(RefCount(f), 1);
@@ -362,7 +360,7 @@ TEST_F(IdentTableTest, WithOwnerIsTheVariableHoldingTheMember) {
     v->fields = inner;
     scan.parse.WithDepth[1] = 1;
     scan.parse.WithCount[1][1] = 1;
-    scan.parse.WithType[1][1][1] = v;
+    scan.parse.WithRecords.Store(1, 1, 1, v, nullptr);
     EXPECT_EQ(FindWithOwner(scan, deep, 1), v);
     inner->isPointer = true;  // no descent through a pointer
     EXPECT_EQ(FindWithOwner(scan, deep, 1), nullptr);
