@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -139,6 +141,40 @@ struct ErrorCase {
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.statements; }
 
 class StatementError : public ::testing::TestWithParam<ErrorCase> {};
+
+// The WITH tables are never cleared: made over memory full of other values, a table
+// reads nil wherever nothing was stored, and a copy takes exactly what its source holds.
+TEST(WithStatement, TablesReadOnlyWhatWasStored) {
+    alignas(WithRecordTable) unsigned char memory[sizeof(WithRecordTable)];
+    std::fill(std::begin(memory), std::end(memory), 0xA5);
+    auto& table = *new (memory) WithRecordTable;
+    IdentEntry a{}, b{}, c{};
+    table.Store(3, 2, 3, &a, &b);  // elements 1 and 2 skipped
+    table.Store(MaxLexicalLevel, MaxWithDepth, MaxWithElements, &c, nullptr);
+    auto held = [](const WithRecordTable& t) {
+        std::vector<std::string> seen;
+        for (int L = 0; L <= MaxLexicalLevel; ++L)
+            for (int d = 0; d <= MaxWithDepth; ++d)
+                for (int i = 0; i <= MaxWithElements + 1; ++i)
+                    if (t.Type(L, d, i) != nullptr || t.Var(L, d, i) != nullptr)
+                        seen.push_back(std::to_string(L) + "." + std::to_string(d) + "." + std::to_string(i));
+        return seen;
+    };
+    const std::vector<std::string> stored{"3.2.3", "15.15.5"};
+    EXPECT_EQ(held(table), stored);
+    EXPECT_EQ(table.Type(3, 2, 3), &a);
+    EXPECT_EQ(table.Var(3, 2, 3), &b);
+    EXPECT_EQ(table.Var(MaxLexicalLevel, MaxWithDepth, MaxWithElements), nullptr);
+
+    WithRecordTable copy;
+    copy.Store(1, 1, 1, &c, &c);
+    copy = table;
+    EXPECT_EQ(held(copy), stored);
+    EXPECT_EQ(copy.Type(3, 2, 3), &a);
+    copy = WithRecordTable{};
+    EXPECT_TRUE(held(copy).empty());
+    table.~WithRecordTable();
+}
 
 TEST_P(StatementError, EndsTheScanWithItsNumber) {
     ParseRun run;
