@@ -415,7 +415,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
         linked.insert(std::upper_bound(linked.begin(), linked.end(), unit,
                                        [](const IdentEntry* a, const IdentEntry* b) { return LinkedBefore(*a, *b); }),
                       unit);
-    LinkLoadedIdents(scan, linked);
+    LinkLoadedIdents(scan, linked, true);
     return unit;
 }
 

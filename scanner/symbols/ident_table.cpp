@@ -674,7 +674,7 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
     return LessText(a.name, b.name) || (a.level > b.level && SameText(a.name, b.name));
 }
 
-void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
+void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered) {
     SyncIndex(scan);
     IdentTable& t = scan.ids;
     for (const IdentEntry* e : entries)
@@ -685,7 +685,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
         return a < b || (a == b && e->level > x->level);
     };
     auto before = [](const IdentEntry* a, const IdentEntry* b) { return LinkedBefore(*a, *b); };
-    if (!std::is_sorted(entries.begin(), entries.end(), before))
+    if (!ordered && !std::is_sorted(entries.begin(), entries.end(), before))
         std::stable_sort(entries.begin(), entries.end(), before);
     bool symbols = false;
     for (const IdentEntry* x : entries) symbols = symbols || IsSymbolBucket(bucketOf(x));
@@ -711,16 +711,22 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
     // for an equal of the entry merged just before is the place right after that one.
     // A bucket's entries come in name order, so the next greater name of the table is
     // found by walking its names in order alongside (the names new in this pass are all
-    // smaller), and the bucket's tree is built once from its old and new names.
+    // smaller), and the bucket's tree is built once from its old and new names: each new
+    // name goes in front of the old name the walk had reached.
     const IdentEntry* last = nullptr;
     NameSegment* lastSegment = nullptr;
     std::vector<NameSlot*> old, added, merged;
+    std::vector<std::size_t> addedAt;  // for each new name, the old names before it
     std::size_t bucket = BucketCount, next = 0;
     auto finishBucket = [&] {
         if (bucket == BucketCount || added.empty()) return;
         merged.clear();
-        std::merge(old.begin(), old.end(), added.begin(), added.end(), std::back_inserter(merged),
-                   [](const NameSlot* a, const NameSlot* b) { return LessText(a->name, b->name); });
+        std::size_t o = 0;
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            while (o < addedAt[k]) merged.push_back(old[o++]);
+            merged.push_back(added[k]);
+        }
+        merged.insert(merged.end(), old.begin() + static_cast<std::ptrdiff_t>(o), old.end());
         t.nameTree[bucket] = TreeFromOrdered(merged, old);
         ++t.treesChanged;
     };
@@ -731,6 +737,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
             bucket = b;
             old.clear();
             added.clear();
+            addedAt.clear();
             TreeInOrder(t.nameTree[b], old);
             next = 0;
         }
@@ -745,7 +752,10 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries) {
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
             const bool fresh = p.slot == nullptr;
             lastSegment = LinkAt(scan, b, x, p, false);
-            if (fresh) added.push_back(p.slot);
+            if (fresh) {
+                added.push_back(p.slot);
+                addedAt.push_back(next);
+            }
         }
         last = x;
     }

@@ -107,7 +107,8 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
 // Links the entries of an XREF file in one merge pass per bucket: put in that order
 // (equals keep their order; entries already in order are not sorted again), each in front
 // of the table's equals at its level and after the file's own equals met before it.
-void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries);
+// `ordered`: the caller has them in that order already, which is then not checked.
+void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered = false);
 // To be called when entries that were out of sight are made visible again outside the
 // table (the parameters of a routine whose body begins): the index forgets what it had
 // seen of their names.
