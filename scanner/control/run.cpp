@@ -220,7 +220,7 @@ void PerFileRun(Scan& scan) {
         run.stopRequested = false;
         memoryMarked = true;
         run.unitState = 2;
-        scan.parse = ParserState{};
+        scan.parse.Reset();
         EnterPredefined(scan);
 
         FoundFile found = FindFile(p, run.inputFile, p.sourceInputExt.view(), false);

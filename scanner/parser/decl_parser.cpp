@@ -235,7 +235,7 @@ void SetUnitState(Scan& scan, UnitState state) {
 }
 
 void ResetParser(Scan& scan) {
-    scan.parse = ParserState{};
+    scan.parse.Reset();
     scan.parse.LexicalLevel = 1;
     StartProcMap(scan);
 }

@@ -97,7 +97,8 @@ private:
 // Unit state: 0 a program, 1 a unit, 2 no heading (yet).
 enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 
-struct ParserState {
+// The parser state but for its WITH records: what a reset sets back by value.
+struct ParserFields {
     // --- scopes
     std::int16_t LexicalLevel = 1;
     IdentEntry* ScopeOwner[MaxLexicalLevel + 1] = {};
@@ -124,7 +125,6 @@ struct ParserState {
     IdentEntry* WithContext = nullptr;
     std::int16_t WithDepth[MaxLexicalLevel + 1] = {};
     std::int16_t WithCount[MaxLexicalLevel + 1][MaxWithDepth + 1] = {};
-    WithRecordTable WithRecords;  // the record type and variable of each element
 
     // --- statement nesting
     std::int16_t BlockLevel = 0;
@@ -144,6 +144,17 @@ struct ParserState {
     PendingPointer PendingPointers[PendingPointerSlots + 1] = {};  // [1..30]
     std::int16_t BlockDiagramDepth = 0;  // structured statements open in this body's diagram
     StatementCounters Statements{};      // for the code analysis
+};
+
+struct ParserState : ParserFields {
+    // The WITH statements' elements, [L][d][i] as WithCount.
+    WithRecordTable WithRecords;
+
+    // Back to the state of a new one: the fields by value, the WITH records by what they hold.
+    void Reset() {
+        static_cast<ParserFields&>(*this) = ParserFields{};
+        WithRecords = WithRecordTable{};
+    }
 };
 
 // The current lexical level as an index into the level tables (0..15 whatever the
