@@ -18,6 +18,7 @@ with kaldolist -j at the machine's core count; then the scaling series at 1x to 
 table_figures on the large file.
 
   bench/run_bench.py --build build/release [--work /tmp/kaldo-bench] [--runs 5]
+                     [--compare build/other]
 """
 import argparse
 import json
@@ -35,10 +36,10 @@ FULL = ["-q", "-o", "-", "-s", "crossReference=Comprehensive", "-s", "sourceList
         "-s", "procTableList=On", "-s", "codeAnalysis=On"]
 
 
-def full_listing(args):
+def full_listing(build):
     # The standard units' XREF files are looked for along dosPath: it names the folder that
     # holds them, so that the search does not depend on this machine's PATH.
-    return FULL + ["-s", "dosPath=" + os.path.join(args.build, "bin")]
+    return FULL + ["-s", "dosPath=" + os.path.join(build, "bin")]
 
 
 def run_once(argv, cwd, stdout_path):
@@ -96,15 +97,18 @@ def generate(args, shape, out, size):
 
 
 def commands(args, sources, every, jobs):
-    kl = os.path.join(args.build, "bin", "kaldolist")
-    FULL = full_listing(args)
     ctags = [args.ctags, "-x", "--languages=Pascal", "--map-Pascal=+.PAS", "--map-Pascal=+.INC", "-f", "-"]
-    out = {
-        "kaldolist detail 3": [kl, "-j", "1"] + FULL + ["-s", "detailLevel=3"] + sources,
-        "kaldolist detail 2": [kl, "-j", "1"] + FULL + ["-s", "detailLevel=2"] + sources,
-    }
-    if jobs > 1:
-        out["kaldolist detail 3 -j %d" % jobs] = [kl, "-j", str(jobs)] + FULL + ["-s", "detailLevel=3"] + sources
+    out = {}
+    # The build measured, then the one it is compared with (--compare), its rows named after it.
+    for build, label in [(args.build, "")] + ([(args.compare, " (%s)" % os.path.basename(args.compare))]
+                                              if args.compare else []):
+        kl = os.path.join(build, "bin", "kaldolist")
+        full = full_listing(build)
+        out["kaldolist%s detail 3" % label] = [kl, "-j", "1"] + full + ["-s", "detailLevel=3"] + sources
+        out["kaldolist%s detail 2" % label] = [kl, "-j", "1"] + full + ["-s", "detailLevel=2"] + sources
+        if jobs > 1:
+            out["kaldolist%s detail 3 -j %d" % (label, jobs)] = [kl, "-j", str(jobs)] + full + [
+                "-s", "detailLevel=3"] + sources
     # The peer reads the include files too: the same bytes as the listing run.
     out["ctags -x"] = ctags + every
     out["wc -l"] = ["wc", "-l"] + every
@@ -145,7 +149,7 @@ def table_figures(args, cwd, source):
 def same_listing(args, cwd, sources, jobs):
     """The -j N listing is byte for byte the -j 1 listing (the clock's texts aside)."""
     kl = os.path.join(args.build, "bin", "kaldolist")
-    FULL = full_listing(args)
+    FULL = full_listing(args.build)
     outs = []
     for j in (1, jobs):
         p = subprocess.run([kl, "-j", str(j)] + FULL + ["-s", "detailLevel=3"] + sources, cwd=cwd,
@@ -159,6 +163,8 @@ def same_listing(args, cwd, sources, jobs):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", required=True, help="a Release build directory (bin/kaldolist, bin/table_figures)")
+    ap.add_argument("--compare", help="another build directory, measured turn about with --build in the "
+                    "large-file and many-files tables")
     ap.add_argument("--work", default="/tmp/kaldo-bench")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", choices=["big", "many", "scaling"], help="run one part only")
@@ -174,6 +180,8 @@ def main():
     ap.add_argument("--skip-scaling", action="store_true")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    if args.compare:
+        args.compare = os.path.abspath(args.compare)
     os.makedirs(args.work, exist_ok=True)
 
     print("## Benchmark run\n")
