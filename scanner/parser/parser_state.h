@@ -60,15 +60,15 @@ private:
 // clearing these 24 KB, and a copy takes only what was stored.
 class WithRecordTable {
 public:
-    WithRecordTable() {}  // NOLINT: the elements are written before they are read
+    WithRecordTable() {}  // the elements are left as they are: none is read before it is stored
     WithRecordTable(const WithRecordTable& other) { CopyStored(other); }
     WithRecordTable& operator=(const WithRecordTable& other) {
         if (this != &other) CopyStored(other);
         return *this;
     }
 
-    IdentEntry* Type(int L, int d, int i) const { return static_cast<unsigned>(i - 1) < stored_[L][d] ? type_[L][d][i] : nullptr; }
-    IdentEntry* Var(int L, int d, int i) const { return static_cast<unsigned>(i - 1) < stored_[L][d] ? var_[L][d][i] : nullptr; }
+    IdentEntry* Type(int L, int d, int i) const { return Holds(L, d, i) ? type_[L][d][i] : nullptr; }
+    IdentEntry* Var(int L, int d, int i) const { return Holds(L, d, i) ? var_[L][d][i] : nullptr; }
     // Stores element i (1..MaxWithElements) of statement d (1..MaxWithDepth) at level L.
     void Store(int L, int d, int i, IdentEntry* type, IdentEntry* var) {
         for (int k = stored_[L][d] + 1; k < i; ++k) type_[L][d][k] = var_[L][d][k] = nullptr;
@@ -78,6 +78,7 @@ public:
     }
 
 private:
+    bool Holds(int L, int d, int i) const { return static_cast<unsigned>(i - 1) < stored_[L][d]; }
     void CopyStored(const WithRecordTable& other) {
         for (int L = 0; L <= MaxLexicalLevel; ++L)
             for (int d = 0; d <= MaxWithDepth; ++d) {
