@@ -120,7 +120,8 @@ struct ParserFields {
     bool InFieldList = false;
     IdentEntry* DeclaredEntry = nullptr;
 
-    // --- designators and WITH statements, indexed [L][d][i] with L, d, i from 1
+    // --- designators and WITH statements: depths by level [L], element counts by [L][d], L
+    // and d from 1 (the elements themselves are ParserState::WithRecords)
     RefMode refMode = RefMode::Use;  // how the identifiers now read are used
     IdentEntry* RecordContext = nullptr;
     IdentEntry* WithContext = nullptr;
