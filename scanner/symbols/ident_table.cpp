@@ -1,10 +1,13 @@
 #include "scanner/symbols/ident_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "scanner/control/scan.h"
@@ -133,7 +136,7 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 // One distinct name of a bucket (kept in the slot, so that the tree and the hash compare
 // names without visiting entries): the first entry of its run, the run's segments of equal
 // level in chain order (not kept for the symbol buckets) and its place in the bucket's tree.
-struct NameSlot {
+struct alignas(64) NameSlot {
     IdentKeyText name;
     std::uint8_t bucket;
     std::uint32_t priority;
@@ -147,7 +150,7 @@ struct NameSlot {
 // front, so once every entry from `deadFrom` to the segment's end has been seen out of
 // sight (inactive, or a member), they stay so until they are made visible again outside
 // the table (ParametersVisibleAgain), and lookups stop there.
-struct NameSegment {
+struct alignas(32) NameSegment {
     IdentEntry* head;
     IdentEntry* deadFrom;
     NameSegment* next;
@@ -359,13 +362,20 @@ void TreeInsertNoted(IdentTable& t, NameSlot* slot) {
     }
 }
 
-// Index nodes live in the scan's arena but are not counted against its budget: "free
-// memory" stays what the entries, blocks and records leave.
 template <class T>
-T* IndexNode(Scan& scan) {
-    T* n = scan.memory.New<T>();
-    scan.memory.Give(sizeof(T));
-    return n;
+T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) == alignof(T));
+    constexpr std::size_t PerBlock = 32, Line = alignof(T);
+    if (left == 0) {
+        // The arena aligns within its chunks, whose own start is only the allocator's.
+        constexpr std::size_t Size = PerBlock * sizeof(T) + Line - alignof(std::max_align_t);
+        auto at = reinterpret_cast<std::uintptr_t>(scan.memory.Allocate(Size));
+        scan.memory.Give(Size);
+        stock = reinterpret_cast<T*>((at + Line - 1) & ~(std::uintptr_t{Line} - 1));
+        left = PerBlock;
+    }
+    --left;
+    return new (stock++) T{};
 }
 
 // `intoTree` false: the caller puts the slot into the bucket's tree itself. `look`, when
@@ -379,7 +389,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTr
         t.freeSlots = n->left;
         *n = NameSlot{};
     } else {
-        n = IndexNode<NameSlot>(scan);
+        n = FromStock(scan, t.slotStock, t.slotStockLeft);
     }
     n->first = first;
     n->name = first->name;
@@ -415,7 +425,7 @@ NameSegment* NewSegment(Scan& scan, IdentEntry* head, NameSegment* next) {
         t.freeSegments = s->next;
         *s = NameSegment{};
     } else {
-        s = IndexNode<NameSegment>(scan);
+        s = FromStock(scan, t.segmentStock, t.segmentStockLeft);
     }
     s->head = head;
     s->next = next;
@@ -620,6 +630,10 @@ void ClearIdentTable(Scan& scan) {
     ++t.treesChanged;
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
+    t.slotStock = nullptr;
+    t.slotStockLeft = 0;
+    t.segmentStock = nullptr;
+    t.segmentStockLeft = 0;
     t.routines.clear();
     t.scopesInLog = true;
 }

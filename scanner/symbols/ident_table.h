@@ -55,6 +55,13 @@ struct IdentTable {
     IdentKeyText treePathName;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
+    // Fresh slots and segments are cut from blocks aligned to their size (a slot a cache
+    // line, a segment half of one): what a tree walk, a hash probe or a run's walk reads of
+    // one is then one line, not two.
+    NameSlot* slotStock = nullptr;
+    std::size_t slotStockLeft = 0;
+    NameSegment* segmentStock = nullptr;
+    std::size_t segmentStockLeft = 0;
     std::uint32_t treeSeed = 0x9E3779B9u;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
