@@ -129,9 +129,6 @@ struct IdentEntry {
                                             // scope visits only what it declared
     RefBlock* lastRefs;                     // the last block of refs, so a new reference costs no walk
     IdentKeyText name;                      // the key, upper case
-    // Not part of the record image: the name as first written where it was declared
-    // (the listed form of an identifier "As Is" in automatic comments).
-    IdentKeyText spelling;
     SourcePosition declLine;                // line 0: no declaration in the source
     IdentClass identClass;
     std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
@@ -160,6 +157,11 @@ struct IdentEntry {
     bool isFunctionType : 1;
     bool isArray : 1;
     bool isVirtual : 1;
+    // Not part of the record image: the name as first written where it was declared
+    // (the listed form of an identifier "As Is" in automatic comments). Last, so that
+    // what a lookup reads of an entry (the name, the level, the class and the flags)
+    // lies close together.
+    IdentKeyText spelling;
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
