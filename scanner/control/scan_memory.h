@@ -36,6 +36,8 @@ public:
     void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t)) {
         return std::memset(Place(size, align), 0, size);
     }
+    // Storage for objects the caller makes in it one by one, not cleared.
+    void* Uncleared(std::size_t size, std::size_t align = alignof(std::max_align_t)) { return Place(size, align); }
     // An object made in the arena, value-initialised or copied from `from`. A plain record
     // is copied whole from a made one (a blank one when there is no `from`): one copy of
     // fixed size instead of clearing the storage and then filling it.

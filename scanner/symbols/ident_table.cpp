@@ -369,7 +369,7 @@ T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
     if (left == 0) {
         // The arena aligns within its chunks, whose own start is only the allocator's.
         constexpr std::size_t Size = PerBlock * sizeof(T) + Line - alignof(std::max_align_t);
-        auto at = reinterpret_cast<std::uintptr_t>(scan.memory.Allocate(Size));
+        auto at = reinterpret_cast<std::uintptr_t>(scan.memory.Uncleared(Size));
         scan.memory.Give(Size);
         stock = reinterpret_cast<T*>((at + Line - 1) & ~(std::uintptr_t{Line} - 1));
         left = PerBlock;
