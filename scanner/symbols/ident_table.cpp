@@ -362,6 +362,9 @@ void TreeInsertNoted(IdentTable& t, NameSlot* slot) {
     }
 }
 
+// A fresh slot or segment from the table's stock of them, a new block when it is used
+// up. The index lives in the scan's arena but is not counted against its budget: "free
+// memory" stays what the entries, blocks and records leave.
 template <class T>
 T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) == alignof(T));
