@@ -116,7 +116,8 @@ bool SameStamp(DosStamp a, DosStamp b) { return a.date == b.date && a.time == b.
 std::size_t BucketOfKey(const IdentKeyText& name) { return name.empty() ? 0 : BucketOf(name[0]); }
 
 // An active entry of that name in its bucket, at any level.
-const IdentEntry* FindActiveByName(const Scan& scan, const IdentKeyText& name) {
+const IdentEntry* FindActiveByName(Scan& scan, const IdentKeyText& name) {
+    OrderNames(scan);
     for (const IdentEntry* e = scan.ids.buckets[BucketOfKey(name)]; e != nullptr; e = e->next) {
         if (e->name.view() > name.view()) break;
         if (e->name.view() == name.view() && e->active) return e;
@@ -497,6 +498,7 @@ bool IsRoot(const IdentEntry* e, const IdentEntry* owner) {
 }
 
 bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
+    OrderNames(scan);
     const bool isUnit = scan.run.unitState == 1;
     const IdentKeyText unitName = isUnit ? owner->name : KeyFromName(scan.run.inputName);
 

@@ -420,6 +420,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     std::vector<IdentEntry*>& scope = scan.ids.scopeEntries;
     const bool fromScope = procedural && fromLevel > 1 && !scan.hooks.sectionsWalkTable &&
                            VisibleScopeEntries(scan, fromLevel, scope);
+    // The walk of the chains meets the names in order once every chain is in order; the
+    // scope's entries are sorted by name on their own.
+    if (!fromScope) OrderNames(scan);
     std::size_t next = 0;
     // Every chain in the order of its first character, "@" (numeric labels) first; the
     // conditional and switch symbols ("\" and "^") in their places among the letters.

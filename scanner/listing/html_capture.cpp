@@ -406,6 +406,7 @@ void HtmlCollectTable(Scan& scan) {
     // The chains first, then the entries in chain order with each one's memory (the
     // entry and its first reference block) fetched some entries ahead: most of the cost
     // is waiting for memory.
+    OrderNames(scan);
     std::vector<const IdentEntry*> chained;
     for (const IdentEntry* bucket : scan.ids.buckets)
         for (const IdentEntry* e = bucket; e != nullptr; e = e->next)

@@ -133,17 +133,17 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 
 }  // namespace
 
-// One distinct name of a bucket (kept in the slot, so that the tree and the hash compare
-// names without visiting entries): the first entry of its run, the run's segments of equal
-// level in chain order (not kept for the symbol buckets) and its place in the bucket's tree.
+// One distinct name of a bucket (kept in the slot, so that the hash compares names without
+// visiting entries): the first and last entries of its run and the run's segments of equal
+// level in chain order (not kept for the symbol buckets).
 struct alignas(64) NameSlot {
     IdentKeyText name;
     std::uint8_t bucket;
-    std::uint32_t priority;
+    std::uint32_t unorderedAt;  // 1 + its place in the table's list of names not yet in order; 0: in order
     IdentEntry* first;
+    IdentEntry* last;
     NameSegment* segments;
-    NameSlot* left;
-    NameSlot* right;
+    NameSlot* nextFree;
 };
 
 // Consecutive entries of one name and one level. New entries of the level join at the
@@ -257,111 +257,6 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) 
     --t.nameCount;
 }
 
-// The bucket trees: treaps ordered by name, priorities from the table's own sequence.
-void RotateRight(NameSlot*& n) {
-    NameSlot* l = n->left;
-    n->left = l->right;
-    l->right = n;
-    n = l;
-}
-void RotateLeft(NameSlot*& n) {
-    NameSlot* r = n->right;
-    n->right = r->left;
-    r->left = n;
-    n = r;
-}
-void TreeInsert(NameSlot*& root, NameSlot* slot) {
-    if (root == nullptr) {
-        root = slot;
-        return;
-    }
-    if (LessText(slot->name, root->name)) {
-        TreeInsert(root->left, slot);
-        if (root->left->priority > root->priority) RotateRight(root);
-    } else {
-        TreeInsert(root->right, slot);
-        if (root->right->priority > root->priority) RotateLeft(root);
-    }
-}
-void TreeErase(NameSlot*& root, NameSlot* slot, const IdentKeyText& name) {
-    if (root == nullptr) return;
-    if (root != slot) {
-        TreeErase(LessText(name, root->name) ? root->left : root->right, slot, name);
-        return;
-    }
-    if (root->left == nullptr) {
-        root = root->right;
-    } else if (root->right == nullptr) {
-        root = root->left;
-    } else if (root->left->priority > root->right->priority) {
-        RotateRight(root);
-        TreeErase(root->right, slot, name);
-    } else {
-        RotateLeft(root);
-        TreeErase(root->left, slot, name);
-    }
-}
-// The slots of a tree in name order.
-void TreeInOrder(NameSlot* root, std::vector<NameSlot*>& out) {
-    while (root != nullptr) {
-        TreeInOrder(root->left, out);
-        out.push_back(root);
-        root = root->right;
-    }
-}
-// The tree of slots given in name order: each slot's priority above its children's, as
-// the insertions would have left it.
-NameSlot* TreeFromOrdered(const std::vector<NameSlot*>& ordered, std::vector<NameSlot*>& spine) {
-    spine.clear();
-    for (NameSlot* n : ordered) {
-        NameSlot* below = nullptr;
-        while (!spine.empty() && spine.back()->priority < n->priority) {
-            below = spine.back();
-            spine.pop_back();
-        }
-        n->left = below;
-        n->right = nullptr;
-        if (!spine.empty()) spine.back()->right = n;
-        spine.push_back(n);
-    }
-    return spine.empty() ? nullptr : spine.front();
-}
-// The slot of the smallest name greater than `name`, noting the search's path.
-NameSlot* TreeSuccessorNoted(IdentTable& t, std::size_t b, const IdentKeyText& name) {
-    std::vector<NameSlot**>& path = t.treePath;
-    path.clear();
-    NameSlot* best = nullptr;
-    NameSlot** link = &t.nameTree[b];
-    while (NameSlot* n = *link) {
-        path.push_back(link);
-        if (LessText(name, n->name)) {
-            best = n;
-            link = &n->left;
-        } else {
-            link = &n->right;
-        }
-    }
-    path.push_back(link);
-    t.treePathAt = t.treesChanged;
-    t.treePathBucket = b;
-    t.treePathName = name;
-    return best;
-}
-// Hangs a fresh slot where the noted search ended and rotates it up above the nodes of
-// lower priority, as TreeInsert would.
-void TreeInsertNoted(IdentTable& t, NameSlot* slot) {
-    const std::vector<NameSlot**>& path = t.treePath;
-    *path.back() = slot;
-    for (std::size_t k = path.size() - 1; k-- > 0;) {
-        NameSlot*& parent = *path[k];
-        if (slot->priority <= parent->priority) break;
-        if (parent->left == slot)
-            RotateRight(parent);
-        else
-            RotateLeft(parent);
-    }
-}
-
 // A fresh slot or segment from the table's stock of them, a new block when it is used
 // up. The index lives in the scan's arena but is not counted against its budget: "free
 // memory" stays what the entries, blocks and records leave.
@@ -381,26 +276,42 @@ T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
     return new (stock++) T{};
 }
 
-// `intoTree` false: the caller puts the slot into the bucket's tree itself. `look`, when
-// given, is the look that found no slot for the name.
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTree = true,
-                  const SlotLook* look = nullptr) {
+// A name's key for the sort into name order: the bucket, then the name's first 15 bytes in
+// order (first byte highest, zeros past the text), so that the sort compares numbers side
+// by side and visits the slots only for names alike in all 15.
+IdentTable::UnorderedName OrderKey(NameSlot* slot) {
+    const IdentKeyText& name = slot->name;
+    static_assert(sizeof(name.s) == 20);
+    auto word = [&](std::size_t at, std::size_t width) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, name.s + at, width);
+        const std::size_t kept = name.size() <= at ? 0 : name.size() - at;
+        if (kept < width) w &= (std::uint64_t{1} << (8 * kept)) - 1;
+        return __builtin_bswap64(w);
+    };
+    return {{std::uint64_t{slot->bucket} << 56 | word(0, 7) >> 8, word(7, 8)}, slot};
+}
+
+// `look`, when given, is the look that found no slot for the name. `unordered`: the name's
+// run went to the end of its chain, not to its place in name order.
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotLook* look = nullptr,
+                  bool unordered = false) {
     IdentTable& t = scan.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
     if (n != nullptr) {
-        t.freeSlots = n->left;
+        t.freeSlots = n->nextFree;
         *n = NameSlot{};
     } else {
         n = FromStock(scan, t.slotStock, t.slotStockLeft);
     }
-    n->first = first;
+    n->first = n->last = first;
     n->name = first->name;
     n->bucket = static_cast<std::uint8_t>(bucket);
-    t.treeSeed ^= t.treeSeed << 13;
-    t.treeSeed ^= t.treeSeed >> 17;
-    t.treeSeed ^= t.treeSeed << 5;
-    n->priority = t.treeSeed;
+    if (unordered) {
+        t.unordered.push_back(OrderKey(n));
+        n->unorderedAt = static_cast<std::uint32_t>(t.unordered.size());
+    }
     if (look == nullptr) {
         PutCell(t, n, first->name);
     } else if (look->changes == t.cellsChanged) {
@@ -411,13 +322,6 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool intoTr
         PutCellHashed(t, n, first->name, look->hash);
     }
     ++t.nameCount;
-    if (intoTree) {
-        if (t.treePathAt == t.treesChanged && t.treePathBucket == bucket && SameText(t.treePathName, n->name))
-            TreeInsertNoted(t, n);
-        else
-            TreeInsert(t.nameTree[bucket], n);
-        ++t.treesChanged;
-    }
     return n;
 }
 
@@ -450,9 +354,14 @@ void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
         s = next;
     }
     EraseSlotFromHash(t, n, name);
-    TreeErase(t.nameTree[n->bucket], n, name);
-    ++t.treesChanged;
-    n->left = t.freeSlots;
+    if (n->unorderedAt != 0) {
+        // Out of the list of names not in order; the list's last takes its place there.
+        const IdentTable::UnorderedName moved = t.unordered.back();
+        t.unordered[n->unorderedAt - 1] = moved;
+        moved.slot->unorderedAt = n->unorderedAt;
+        t.unordered.pop_back();
+    }
+    n->nextFree = t.freeSlots;
     t.freeSlots = n;
 }
 
@@ -461,10 +370,50 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, const IdentKeyText& na
     return x != nullptr && SameText(x->name, name) && (s->next == nullptr || x != s->next->head);
 }
 
+}  // namespace
+
+// The runs of the names that went to the ends of their chains are taken out of their
+// chains, sorted, and merged into their places in one walk of each bucket.
+void OrderNames(Scan& scan) {
+    IdentTable& t = scan.ids;
+    std::vector<IdentTable::UnorderedName>& u = t.unordered;
+    if (u.empty()) return;
+    std::sort(u.begin(), u.end(), [](const IdentTable::UnorderedName& a, const IdentTable::UnorderedName& b) {
+        if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+        return LessText(a.slot->name, b.slot->name);
+    });
+    for (const IdentTable::UnorderedName& k : u) {
+        NameSlot* n = k.slot;
+        IdentEntry* before = n->first->prev;
+        IdentEntry* after = n->last->next;
+        (before != nullptr ? before->next : t.buckets[n->bucket]) = after;
+        (after != nullptr ? after->prev : t.tails[n->bucket]) = before;
+    }
+    for (std::size_t i = 0; i < u.size();) {
+        const std::size_t b = static_cast<std::size_t>(u[i].key[0] >> 56);
+        IdentEntry* e = t.buckets[b];
+        for (; i < u.size() && (u[i].key[0] >> 56) == b; ++i) {
+            NameSlot* n = u[i].slot;
+            while (e != nullptr && LessText(e->name, n->name)) e = e->next;
+            IdentEntry* before = e != nullptr ? e->prev : t.tails[b];
+            n->first->prev = before;
+            (before != nullptr ? before->next : t.buckets[b]) = n->first;
+            n->last->next = e;
+            (e != nullptr ? e->prev : t.tails[b]) = n->last;
+            n->unorderedAt = 0;
+        }
+    }
+    u.clear();
+}
+
+namespace {
+
 // Builds the index and the back links again from the chains as they stand (the first use
 // of a table, and after a merge of many entries).
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
+    OrderNames(scan);
     if (t.names.empty()) {
         t.names.assign(InitialNameCells, nullptr);
         t.nameTags.assign(InitialNameCells, 0);
@@ -477,14 +426,12 @@ void RebuildIndex(Scan& scan) {
             GiveBackSegment(scan, s);
             s = next;
         }
-        n->left = t.freeSlots;
+        n->nextFree = t.freeSlots;
         t.freeSlots = n;
         n = nullptr;
     }
     t.nameCount = 0;
-    ++t.treesChanged;
     for (std::size_t b = 0; b < BucketCount; ++b) {
-        t.nameTree[b] = nullptr;
         IdentEntry* before = nullptr;
         NameSlot* slot = nullptr;
         NameSegment* seg = nullptr;
@@ -495,6 +442,7 @@ void RebuildIndex(Scan& scan) {
                 slot = NewSlot(scan, b, e);
                 seg = nullptr;
             }
+            slot->last = e;
             if (IsSymbolBucket(b)) continue;
             if (seg == nullptr || seg->level != e->level) {
                 NameSegment* s = NewSegment(scan, e, nullptr);
@@ -527,16 +475,10 @@ void LinkBefore(IdentTable& t, std::size_t b, IdentEntry* x, IdentEntry* before)
         t.tails[b] = x;
 }
 
-// Where a name's chain place is: the first entry of the slot of the next greater name.
-IdentEntry* FirstAfterName(IdentTable& t, std::size_t b, const IdentKeyText& name) {
-    NameSlot* next = TreeSuccessorNoted(t, b, name);
-    return next != nullptr ? next->first : nullptr;
-}
-
 // The entry a new entry of `name` at `level` goes in front of, and its segment (nil when
-// the entry is not of that name): for the symbol buckets the first entry of the name or a
-// greater one; otherwise the first entry of the name with a level not above `level`, or a
-// greater name.
+// the entry is not of that name): for the symbol buckets the first entry of the name;
+// otherwise the first entry of the name with a level not above `level`, or the entry
+// after the name's run. Nil for a new name: its run starts at the end of the chain.
 struct Place {
     NameSlot* slot;
     NameSegment* segment;      // the segment whose head `before` is
@@ -562,30 +504,28 @@ Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) 
     IdentTable& t = scan.ids;
     Place p{nullptr, nullptr, nullptr, nullptr, LookSlot(t, b, name)};
     p.slot = p.look.slot;
-    if (p.slot == nullptr) {
-        p.before = FirstAfterName(t, b, name);
-        return p;
-    }
+    if (p.slot == nullptr) return p;  // a new name: at the end of the chain, in order later
     if (IsSymbolBucket(b)) {
         p.before = p.slot->first;
         return p;
     }
-    if (!PlaceInSlot(p, level)) p.before = FirstAfterName(t, b, name);
+    if (!PlaceInSlot(p, level)) p.before = p.slot->last->next;
     return p;
 }
 
 // Links x at a place found for it, keeping the slot and the segments. Returns the segment
-// that holds x (nil in the symbol buckets). A new slot goes into the bucket's tree unless
-// `intoTree` is false.
-NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool intoTree = true) {
+// that holds x (nil in the symbol buckets). `inOrder`: a new name's place is its place in
+// name order, not the end of the chain.
+NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inOrder = false) {
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x, intoTree, &p.look);
+        p.slot = NewSlot(scan, b, x, &p.look, !inOrder);
         if (IsSymbolBucket(b)) return nullptr;
         return p.slot->segments = NewSegment(scan, x, nullptr);
     }
     if (p.before == p.slot->first) p.slot->first = x;
+    if (x->prev == p.slot->last) p.slot->last = x;
     if (IsSymbolBucket(b)) return nullptr;
     if (p.segment != nullptr && p.segment->level == x->level) {
         p.segment->head = x;  // joins the segment at its front
@@ -629,8 +569,7 @@ void ClearIdentTable(Scan& scan) {
     t.nameTags.assign(InitialNameCells, 0);
     ++t.cellsChanged;
     t.nameCount = 0;
-    for (auto& root : t.nameTree) root = nullptr;
-    ++t.treesChanged;
+    t.unordered.clear();
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
     t.slotStock = nullptr;
@@ -665,6 +604,8 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     }
     if (slot != nullptr && slot->first == x)
         slot->first = x->next != nullptr && SameText(x->next->name, name) ? x->next : nullptr;
+    if (slot != nullptr && slot->last == x)
+        slot->last = x->prev != nullptr && SameText(x->prev->name, name) ? x->prev : nullptr;
     if (x->prev != nullptr)
         x->prev->next = x->next;
     else
@@ -693,6 +634,7 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
 
 void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered) {
     SyncIndex(scan);
+    OrderNames(scan);
     IdentTable& t = scan.ids;
     for (const IdentEntry* e : entries)
         if (e->level >= 2 && e->active) t.scopesInLog = false;
@@ -727,56 +669,33 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
     // As a merge pass: each entry in front of the first that does not precede it, which
     // for an equal of the entry merged just before is the place right after that one.
     // A bucket's entries come in name order, so the next greater name of the table is
-    // found by walking its names in order alongside (the names new in this pass are all
-    // smaller), and the bucket's tree is built once from its old and new names: each new
-    // name goes in front of the old name the walk had reached.
+    // found by walking its chain alongside (the entries new in this pass all go in front
+    // of the walk's place).
     const IdentEntry* last = nullptr;
+    NameSlot* lastSlot = nullptr;
     NameSegment* lastSegment = nullptr;
-    std::vector<NameSlot*> old, added, merged;
-    std::vector<std::size_t> addedAt;  // for each new name, the old names before it
-    std::size_t bucket = BucketCount, next = 0;
-    auto finishBucket = [&] {
-        if (bucket == BucketCount || added.empty()) return;
-        merged.clear();
-        std::size_t o = 0;
-        for (std::size_t k = 0; k < added.size(); ++k) {
-            while (o < addedAt[k]) merged.push_back(old[o++]);
-            merged.push_back(added[k]);
-        }
-        merged.insert(merged.end(), old.begin() + static_cast<std::ptrdiff_t>(o), old.end());
-        t.nameTree[bucket] = TreeFromOrdered(merged, old);
-        ++t.treesChanged;
-    };
+    std::size_t bucket = BucketCount;
+    IdentEntry* walk = nullptr;  // the bucket's first entry of a name greater than those passed
     for (IdentEntry* x : entries) {
         const std::size_t b = bucketOf(x);
         if (b != bucket) {
-            finishBucket();
             bucket = b;
-            old.clear();
-            added.clear();
-            addedAt.clear();
-            TreeInOrder(t.nameTree[b], old);
-            next = 0;
+            walk = t.buckets[b];
         }
         if (last != nullptr && bucketOf(last) == b && last->level == x->level && SameText(last->name, x->name)) {
             LinkBefore(t, b, x, last->next);
+            if (x->prev == lastSlot->last) lastSlot->last = x;
             lastSegment->deadFrom = nullptr;
         } else {
-            while (next < old.size() && !LessText(x->name, old[next]->name)) ++next;
-            IdentEntry* const after = next < old.size() ? old[next]->first : nullptr;
-            Place p{nullptr, nullptr, nullptr, after, LookSlot(t, b, x->name)};
+            while (walk != nullptr && !LessText(x->name, walk->name)) walk = walk->next;
+            Place p{nullptr, nullptr, nullptr, walk, LookSlot(t, b, x->name)};
             p.slot = p.look.slot;
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
-            const bool fresh = p.slot == nullptr;
-            lastSegment = LinkAt(scan, b, x, p, false);
-            if (fresh) {
-                added.push_back(p.slot);
-                addedAt.push_back(next);
-            }
+            lastSegment = LinkAt(scan, b, x, p, true);
+            lastSlot = p.slot;
         }
         last = x;
     }
-    finishBucket();
 }
 
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
@@ -886,7 +805,8 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
         if (n != nullptr)
             for (const NameSegment* s = n->segments; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
-                   t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t));
+                   t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t)) +
+                   t.unordered.capacity() * sizeof(IdentTable::UnorderedName);
     return f;
 }
 

@@ -1,16 +1,20 @@
 // The identifier table: 32 bucket chains indexed by the first character of the key
 // ("@" for keys of tokens that are no identifiers, "A".."Z", "\" conditional symbols,
-// "^" switch symbols, "_"), each kept in ascending name order with the innermost of
-// equal names first, and the reference blocks of every entry. Entries and blocks come
-// from the scan's arena; released ones are kept for reuse.
+// "^" switch symbols, "_"), each in ascending name order with the innermost of equal
+// names first, and the reference blocks of every entry. Entries and blocks come from the
+// scan's arena; released ones are kept for reuse.
 //
-// The chains are what every reader walks. Beside them the table keeps an index, so that
-// neither a lookup nor a declaration walks past the other names of a bucket: a hash from
-// each name to the first entry of its run in the chain, an ordered tree of the names of
-// each bucket (where a new name goes), the run's segments of equal level (where a new
-// entry of a known name goes) and, per segment, the entry from which every later one was
-// seen out of sight (so the entries of closed scopes are passed over once, not at every
-// lookup). Every change to the chains goes through the functions below.
+// The chains are what every reader walks. The entries of one name always lie together
+// in their chain (the name's run), in their order; a new name's run goes to the end of
+// its chain and is put in its place in name order when a reader needs the order
+// (OrderNames: the cross-reference, the XREF writer, a unit's entries merged in), so that
+// a declaration never searches the bucket's names. Beside the chains the table keeps an
+// index, so that neither a lookup nor a declaration walks past the other names of a
+// bucket: a hash from each name to the first and last entries of its run, the run's
+// segments of equal level (where a new entry of a known name goes) and, per segment, the
+// entry from which every later one was seen out of sight (so the entries of closed scopes
+// are passed over once, not at every lookup). Every change to the chains goes through the
+// functions below.
 #pragma once
 
 #include <cstddef>
@@ -44,25 +48,23 @@ struct IdentTable {
     std::vector<std::uint32_t> nameTags; // beside each cell: a part of its name's hash
     std::size_t nameCount = 0;
     std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
-    NameSlot* nameTree[BucketCount] = {};
-    // The links the last search for a name's place in a tree went down, ending at the one
-    // where a slot of that name would hang: a new slot of that name goes in along them
-    // without comparing names again, while no tree has changed since.
-    std::vector<NameSlot**> treePath;
-    std::uint64_t treesChanged = 0;
-    std::uint64_t treePathAt = ~std::uint64_t{0};  // treesChanged when the path was noted
-    std::size_t treePathBucket = 0;
-    IdentKeyText treePathName;
+    // The names whose runs went to the ends of their chains since the chains were last in
+    // name order, each with its key for the sort (the bucket and the name's start as
+    // numbers in order).
+    struct UnorderedName {
+        std::uint64_t key[2];
+        NameSlot* slot;
+    };
+    std::vector<UnorderedName> unordered;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
     // Fresh slots and segments are cut from blocks aligned to their size (a slot a cache
-    // line, a segment half of one): what a tree walk, a hash probe or a run's walk reads of
-    // one is then one line, not two.
+    // line, a segment half of one): what a hash probe or a run's walk reads of one is then
+    // one line, not two.
     NameSlot* slotStock = nullptr;
     std::size_t slotStockLeft = 0;
     NameSegment* segmentStock = nullptr;
     std::size_t segmentStockLeft = 0;
-    std::uint32_t treeSeed = 0x9E3779B9u;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
@@ -105,6 +107,12 @@ void ReleaseEntry(Scan& scan, IdentEntry* entry);
 
 // Takes an entry out of its bucket chain (the entry stays as it is otherwise).
 void UnlinkIdent(Scan& scan, IdentEntry* entry);
+
+// Puts every chain in name order: the runs of the names that went to the ends of their
+// chains since the last time go to their places. Every reader that walks a chain across
+// names calls it first.
+void OrderNames(Scan& scan);
+
 // Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
 // level put it: after every entry of a smaller name and every equal name of a higher level.
 void LinkLoadedIdent(Scan& scan, IdentEntry* entry);

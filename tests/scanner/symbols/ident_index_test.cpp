@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -56,8 +57,15 @@ protected:
         scan.tok.RawText = key;
         scan.tok.TokenKind = kind;
     }
-    // Every chain: sorted as a walk keeps it, back links and tails matching.
+    // A bucket's chain, in name order.
+    IdentEntry* Chain(std::size_t b) {
+        OrderNames(scan);
+        return scan.ids.buckets[b];
+    }
+    // Every chain, once in name order: sorted as a walk keeps it, back links and tails
+    // matching.
     void CheckChains() {
+        OrderNames(scan);
         for (std::size_t b = 0; b < BucketCount; ++b) {
             const IdentEntry* before = nullptr;
             for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; before = e, e = e->next) {
@@ -71,6 +79,44 @@ protected:
     }
 };
 
+// The chains in name order as a model: each bucket's entries in a list, a new entry
+// inserted where the plain walk puts it.
+struct ChainModel {
+    std::vector<std::vector<IdentEntry*>> buckets = std::vector<std::vector<IdentEntry*>>(BucketCount);
+    // The list as a chain, so the walks above run over it.
+    IdentEntry* Linked(std::size_t b, std::vector<IdentEntry>& copies) const {
+        copies.resize(buckets[b].size());
+        for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = *buckets[b][i];
+        for (std::size_t i = 0; i + 1 < copies.size(); ++i) copies[i].next = &copies[i + 1];
+        if (!copies.empty()) copies.back().next = nullptr;
+        return copies.empty() ? nullptr : &copies[0];
+    }
+    // The model's entry a walk found among the copies.
+    IdentEntry* Original(std::size_t b, const std::vector<IdentEntry>& copies, const IdentEntry* found) const {
+        return found == nullptr ? nullptr : buckets[b][static_cast<std::size_t>(found - copies.data())];
+    }
+    IdentEntry* Find(std::size_t b, std::string_view key) const {
+        std::vector<IdentEntry> copies;
+        return Original(b, copies, WalkFind(Linked(b, copies), b, key));
+    }
+    // Where a new entry goes: the index of the entry the walk puts it in front of.
+    std::size_t Place(std::size_t b, std::string_view key, int level) const {
+        std::vector<IdentEntry> copies;
+        const IdentEntry* at = WalkPlace(Linked(b, copies), b, key, level);
+        return at == nullptr ? copies.size() : static_cast<std::size_t>(at - copies.data());
+    }
+    void Insert(std::size_t b, std::size_t at, IdentEntry* e) {
+        buckets[b].insert(buckets[b].begin() + static_cast<std::ptrdiff_t>(at), e);
+    }
+    void Remove(IdentEntry* e) {
+        for (auto& list : buckets) list.erase(std::remove(list.begin(), list.end(), e), list.end());
+    }
+};
+
+// Declarations, lookups, references, scopes going out of sight, parameters made visible
+// again and unlinks in random order, the chains put in name order only now and then (as
+// their readers do): lookups find what the model's walk finds, and the chains once in
+// order are the model's.
 TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
     const std::vector<std::string> names = {"A", "AB", "ABC", "B", "I", "J", "X", "XY", "Z", "_U", "10", "\\DEF", "^R"};
     const std::vector<IdentClass> classes = {IdentClass::Var, IdentClass::Var, IdentClass::FrmParm,
@@ -80,7 +126,18 @@ TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
         std::mt19937 rng(seed);
         auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         std::vector<IdentEntry*> linked;
+        ChainModel model;  // from the table as it starts (the predefined symbols and identifiers)
+        for (std::size_t b = 0; b < BucketCount; ++b)
+            for (IdentEntry* e = Chain(b); e != nullptr; e = e->next) model.buckets[b].push_back(e);
         IdentEntry routine{};
+        auto sameAsModel = [&](int step) {
+            OrderNames(scan);
+            for (std::size_t b = 0; b < BucketCount; ++b) {
+                std::vector<IdentEntry*> now;
+                for (IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next) now.push_back(e);
+                ASSERT_EQ(now, model.buckets[b]) << "seed " << seed << " step " << step << " bucket " << b;
+            }
+        };
         for (int step = 0; step < 1500; ++step) {
             const std::string& name = names[pick(names.size())];
             const Token kind = name == "10" ? Token::Intgr : Token::Ident;
@@ -88,32 +145,32 @@ TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
             const int level = 1 + static_cast<int>(pick(5));
             scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
             Key(name, kind);
-            switch (pick(8)) {
+            switch (pick(9)) {
                 case 0:
                 case 1: {  // a declaration goes where the walk puts it
-                    IdentEntry* want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                    const std::size_t at = model.Place(bucket, name, level);
                     IdentEntry* e = nullptr;
                     DeclareIdent(scan, e, true);
-                    ASSERT_EQ(e->next, want) << "seed " << seed << " step " << step << " " << name;
                     e->identClass = classes[pick(classes.size())];
+                    model.Insert(bucket, at, e);
                     linked.push_back(e);
                     break;
                 }
                 case 2:
                 case 3: {  // a lookup finds what the walk finds
-                    IdentEntry* want = WalkFind(scan.ids.buckets[bucket], bucket, name);
-                    ASSERT_EQ(FindIdent(scan, false), want) << "seed " << seed << " step " << step << " " << name;
+                    ASSERT_EQ(FindIdent(scan, false), model.Find(bucket, name))
+                        << "seed " << seed << " step " << step << " " << name;
                     break;
                 }
                 case 4: {  // a reference: found, or entered as undeclared where the walk puts it
-                    IdentEntry* found = WalkFind(scan.ids.buckets[bucket], bucket, name);
-                    IdentEntry* want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                    IdentEntry* found = model.Find(bucket, name);
+                    const std::size_t at = model.Place(bucket, name, level);
                     IdentEntry* e = ReferenceIdent(scan);
                     if (found != nullptr) {
                         ASSERT_EQ(e, found) << "seed " << seed << " step " << step;
                     } else {
-                        ASSERT_EQ(e->next, want) << "seed " << seed << " step " << step;
                         ASSERT_EQ(e->level, 1);
+                        model.Insert(bucket, at, e);
                         linked.push_back(e);
                     }
                     break;
@@ -136,11 +193,18 @@ TEST_F(IdentIndexTest, RandomOperationsMatchTheChainWalk) {
                     if (linked.empty()) break;
                     const std::size_t i = pick(linked.size());
                     UnlinkIdent(scan, linked[i]);
+                    model.Remove(linked[i]);
                     linked.erase(linked.begin() + static_cast<std::ptrdiff_t>(i));
                     break;
                 }
+                case 8: {  // a reader wants the chains in order
+                    if (pick(4) == 0) sameAsModel(step);
+                    break;
+                }
             }
+            if (HasFatalFailure()) return;
         }
+        sameAsModel(1500);
         CheckChains();
         if (HasFatalFailure()) return;
     }
@@ -182,6 +246,7 @@ TEST_F(IdentIndexTest, AnXrefFilesEntriesAreMergedIntoTheChains) {
     IdentEntry* after = nullptr;
     Key("MAXB", Token::Ident);
     DeclareIdent(scan, after, true);
+    OrderNames(scan);
     EXPECT_EQ(loaded[0].next, after);
     EXPECT_EQ(after->prev, &loaded[0]);
     CheckChains();
@@ -218,7 +283,7 @@ TEST_F(IdentIndexTest, RandomMergesMatchThePlainMerge) {
             }
             std::vector<std::vector<IdentEntry*>> before(BucketCount);
             for (std::size_t b = 0; b < BucketCount; ++b)
-                for (IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next) before[b].push_back(e);
+                for (IdentEntry* e = Chain(b); e != nullptr; e = e->next) before[b].push_back(e);
             LinkLoadedIdents(scan, batch);  // leaves the batch in its merge order
             // The plain merge pass: per bucket a link that only moves forward.
             std::vector<std::size_t> link(BucketCount, 0);
@@ -234,7 +299,7 @@ TEST_F(IdentIndexTest, RandomMergesMatchThePlainMerge) {
             }
             for (std::size_t b = 0; b < BucketCount; ++b) {
                 std::vector<IdentEntry*> now;
-                for (IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next) now.push_back(e);
+                for (IdentEntry* e = Chain(b); e != nullptr; e = e->next) now.push_back(e);
                 ASSERT_EQ(now, before[b]) << "seed " << seed << " round " << round << " bucket " << b;
             }
             CheckChains();
@@ -242,7 +307,7 @@ TEST_F(IdentIndexTest, RandomMergesMatchThePlainMerge) {
             for (const std::string& name : names) {
                 Key(name, Token::Ident);
                 const std::size_t bucket = BucketOf(name[0]);
-                ASSERT_EQ(FindIdent(scan, false), WalkFind(scan.ids.buckets[bucket], bucket, name))
+                ASSERT_EQ(FindIdent(scan, false), WalkFind(Chain(bucket), bucket, name))
                     << "seed " << seed << " " << name;
             }
         }
@@ -267,11 +332,12 @@ TEST_F(IdentIndexTest, DeclarationsAfterLargeMergesGoWhereTheChainWalkPutsThem) 
                 const int level = 1 + static_cast<int>(pick(3));
                 scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
                 const std::size_t bucket = BucketOf(name[0]);
-                IdentEntry* const want = WalkPlace(scan.ids.buckets[bucket], bucket, name, level);
+                IdentEntry* const want = WalkPlace(Chain(bucket), bucket, name, level);
                 Key(name, Token::Ident);
                 IdentEntry* e = nullptr;
                 DeclareIdent(scan, e, true);
                 e->identClass = IdentClass::Var;
+                OrderNames(scan);
                 ASSERT_EQ(e->next, want) << "seed " << seed << " " << name;
             }
         };

@@ -42,8 +42,9 @@ protected:
         scan.parse.LexicalLevel = static_cast<std::int16_t>(level);
         return ReferenceIdent(scan);
     }
-    // Names and levels of a bucket's chain, as "NAME/level".
+    // Names and levels of a bucket's chain in name order, as "NAME/level".
     std::vector<std::string> Chain(char first) {
+        OrderNames(scan);
         std::vector<std::string> out;
         for (IdentEntry* e = scan.ids.buckets[BucketOf(first)]; e; e = e->next)
             out.push_back(e->name.str() + "/" + std::to_string(e->level));
