@@ -1,6 +1,7 @@
 #include "scanner/symbols/ident_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -161,18 +162,22 @@ namespace {
 
 constexpr std::size_t InitialNameCells = 1024;  // a power of 2
 
-// The name taken eight bytes at a time within its storage (the bytes past the text masked
-// off), each word mixed on its own: a few multiplications side by side instead of one
-// after another per character, on the way of every lookup.
+// `width` bytes of a name's storage from `at` as one word, first byte lowest, the bytes
+// past the text zero.
+std::uint64_t TextWord(const IdentKeyText& name, std::size_t at, std::size_t width) {
+    static_assert(sizeof(name.s) == 20 && std::endian::native == std::endian::little);
+    std::uint64_t w = 0;
+    std::memcpy(&w, name.s + at, width);
+    const std::size_t kept = name.size() <= at ? 0 : name.size() - at;
+    return kept >= width ? w : w & ((std::uint64_t{1} << (8 * kept)) - 1);
+}
+
+// The name taken eight bytes at a time within its storage, each word mixed on its own: a
+// few multiplications side by side instead of one after another per character, on the way
+// of every lookup.
 std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
-    static_assert(sizeof(name.s) == 20);
     const std::size_t n = name.size();
-    auto word = [&](std::size_t at, std::size_t width) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, name.s + at, width);
-        const std::size_t kept = n <= at ? 0 : n - at;
-        return kept >= width ? w : w & ((std::uint64_t{1} << (8 * kept)) - 1);
-    };
+    auto word = [&](std::size_t at, std::size_t width) { return TextWord(name, at, width); };
     std::uint64_t h = (word(0, 8) * 0x9E3779B97F4A7C15ull) ^ ((n << 8 | bucket) * 0xD6E8FEB86659FD93ull);
     if (n > 8) h ^= (word(8, 8) * 0xC2B2AE3D27D4EB4Full) ^ (word(16, 4) * 0x165667B19E3779F9ull);
     h ^= h >> 32;
@@ -280,15 +285,7 @@ T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
 // order (first byte highest, zeros past the text), so that the sort compares numbers side
 // by side and visits the slots only for names alike in all 15.
 IdentTable::UnorderedName OrderKey(NameSlot* slot) {
-    const IdentKeyText& name = slot->name;
-    static_assert(sizeof(name.s) == 20);
-    auto word = [&](std::size_t at, std::size_t width) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, name.s + at, width);
-        const std::size_t kept = name.size() <= at ? 0 : name.size() - at;
-        if (kept < width) w &= (std::uint64_t{1} << (8 * kept)) - 1;
-        return __builtin_bswap64(w);
-    };
+    auto word = [&](std::size_t at, std::size_t width) { return __builtin_bswap64(TextWord(slot->name, at, width)); };
     return {{std::uint64_t{slot->bucket} << 56 | word(0, 7) >> 8, word(7, 8)}, slot};
 }
 
