@@ -375,6 +375,22 @@ void OrderNames(Scan& scan) {
     IdentTable& t = scan.ids;
     std::vector<IdentTable::UnorderedName>& u = t.unordered;
     if (u.empty()) return;
+    // A chain is its names in order and then the waiting runs. When each waiting run
+    // follows a smaller name or starts its chain (names that came in order, such as the
+    // predefined ones), every chain is in order already.
+    bool inOrder = true;
+    for (const IdentTable::UnorderedName& k : u) {
+        const IdentEntry* before = k.slot->first->prev;
+        if (before != nullptr && !LessText(before->name, k.slot->name)) {
+            inOrder = false;
+            break;
+        }
+    }
+    if (inOrder) {
+        for (const IdentTable::UnorderedName& k : u) k.slot->unorderedAt = 0;
+        u.clear();
+        return;
+    }
     std::sort(u.begin(), u.end(), [](const IdentTable::UnorderedName& a, const IdentTable::UnorderedName& b) {
         if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
         if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];

@@ -17,10 +17,10 @@ struct SymbolDef {
 
 // Conditional symbols, defined or not. Every processor this runs on has a coprocessor.
 constexpr std::array<SymbolDef, 4> ConditionalSymbols = {{
-    {"\\VER55", true},
-    {"\\MSDOS", true},
     {"\\CPU86", true},
     {"\\CPU87", true},
+    {"\\MSDOS", true},
+    {"\\VER55", true},
 }};
 
 // Compiler switches with their default states.
@@ -49,30 +49,40 @@ struct StandardDef {
 };
 
 constexpr std::array<StandardDef, 23> StandardIdents = {{
-    {"NIL", IdentClass::Constnt, DataType::Undefnd, Pointer},
-    {"TRUE", IdentClass::ScalVal, DataType::Boolean, None},
-    {"FALSE", IdentClass::ScalVal, DataType::Boolean, None},
     {"BOOLEAN", IdentClass::Type, DataType::Boolean, None},
     {"BYTE", IdentClass::Type, DataType::Byte, None},
     {"CHAR", IdentClass::Type, DataType::Char, None},
     {"COMP", IdentClass::Type, DataType::Comp, None},
     {"DOUBLE", IdentClass::Type, DataType::Double, None},
     {"EXTENDED", IdentClass::Type, DataType::Extnded, None},
+    {"FALSE", IdentClass::ScalVal, DataType::Boolean, None},
     {"INTEGER", IdentClass::Type, DataType::Integer, None},
     {"LONGINT", IdentClass::Type, DataType::LngInt, None},
+    {"MEM", IdentClass::Var, DataType::Byte, Array},
+    {"MEMW", IdentClass::Var, DataType::Integer, Array},
+    {"NIL", IdentClass::Constnt, DataType::Undefnd, Pointer},
     {"POINTER", IdentClass::Type, DataType::Pointer, None},
+    {"PORT", IdentClass::Var, DataType::Byte, Array},
+    {"PORTW", IdentClass::Var, DataType::Integer, Array},
     {"REAL", IdentClass::Type, DataType::Real, None},
+    {"SELF", IdentClass::Var, DataType::Object, None},
     {"SHORTINT", IdentClass::Type, DataType::ShtInt, None},
     {"SINGLE", IdentClass::Type, DataType::Single, None},
     {"STRING", IdentClass::Type, DataType::String, None},
     {"TEXT", IdentClass::Type, DataType::String, File},
+    {"TRUE", IdentClass::ScalVal, DataType::Boolean, None},
     {"WORD", IdentClass::Type, DataType::Word, None},
-    {"MEM", IdentClass::Var, DataType::Byte, Array},
-    {"MEMW", IdentClass::Var, DataType::Integer, Array},
-    {"PORT", IdentClass::Var, DataType::Byte, Array},
-    {"PORTW", IdentClass::Var, DataType::Integer, Array},
-    {"SELF", IdentClass::Var, DataType::Object, None},
 }};
+
+// Each list is entered in name order, so that its names go straight to their places in
+// the chains and never wait to be put in order.
+template <typename List>
+constexpr bool InNameOrder(const List& list) {
+    for (std::size_t i = 1; i < list.size(); ++i)
+        if (!(list[i - 1].name < list[i].name)) return false;
+    return true;
+}
+static_assert(InNameOrder(ConditionalSymbols) && InNameOrder(SwitchSymbols) && InNameOrder(StandardIdents));
 
 IdentEntry* Enter(Scan& scan, std::string_view name) {
     scan.tok.IdentKey = name;
