@@ -1,21 +1,15 @@
 #include "console/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <ctime>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "console/dos_path_parts.h"
 #include "console/dos_time.h"
+#include "console/folder_listing.h"
 
 namespace kaldo {
 namespace {
@@ -30,100 +24,15 @@ bool IsKind(const std::string& path, Want want, struct stat* seen = nullptr) {
     return true;
 }
 
-// The names of a folder, upper-cased beside each as written, sorted, for the case-insensitive
-// match. Reading the folder for every name not found as written made a run over many files
-// in one folder cost the square of their number, so a listing is used again while the
-// folder is the same one with the same modification time, and only when that time lay at
-// least two seconds before the reading (a change within the same tick of a coarse clock
-// would otherwise go unseen).
-struct FolderListing {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    std::vector<std::pair<std::string, std::string>> names;  // (upper-cased, as written)
-};
-
-constexpr std::size_t KeptListings = 64;
-std::mutex listingsLock;
-std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings;
-
-bool StillCurrent(const FolderListing& kept, const struct stat& st) {
-    return kept.device == st.st_dev && kept.inode == st.st_ino && SameFileTime(kept.modified, st.st_mtim);
-}
-
-std::shared_ptr<const FolderListing> ListFolder(const std::string& dir) {
-    const std::string key = dir.empty() ? "." : dir;
-    struct stat st;
-    if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    {
-        std::lock_guard<std::mutex> hold(listingsLock);
-        auto it = listings.find(key);
-        if (it != listings.end() && StillCurrent(*it->second, st)) return it->second;
-    }
-    DIR* d = ::opendir(key.c_str());
-    if (!d) return nullptr;
-    auto listing = std::make_shared<FolderListing>();
-    listing->device = st.st_dev;
-    listing->inode = st.st_ino;
-    listing->modified = st.st_mtim;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        listing->names.emplace_back(UpperAsciiCopy(name), std::string(name));
-    }
-    ::closedir(d);
-    std::sort(listing->names.begin(), listing->names.end());
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (st.st_mtim.tv_sec + 2 <= now.tv_sec) {
-        std::lock_guard<std::mutex> hold(listingsLock);
-        if (listings.size() >= KeptListings) listings.clear();
-        listings[key] = listing;
-    }
-    return listing;
-}
-
-// The first of a listing's names that upper-case to `upper` (the end when none does).
-auto FirstOfKey(const FolderListing& listing, const std::string& upper) {
-    return std::lower_bound(listing.names.begin(), listing.names.end(), upper,
-                            [](const auto& entry, const std::string& k) { return entry.first < k; });
-}
-
 // The name in directory dir (host path, "" for the current one) that equals comp when
 // upper-cased and is of the wanted kind; the lowest such name when there are several.
 std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_view comp, Want want,
                                             struct stat* seen = nullptr) {
-    const std::shared_ptr<const FolderListing> listing = ListFolder(dir);
-    if (!listing) return std::nullopt;
-    const std::string key = UpperAsciiCopy(comp);
-    auto it = FirstOfKey(*listing, key);
-    std::optional<std::string> best;
-    for (; it != listing->names.end() && it->first == key; ++it) {
-        const std::string& name = it->second;
-        if (best && name >= *best) continue;
-        if (IsKind(JoinHost(dir, name), want, seen)) best = name;
-    }
-    return best;
-}
-
-// Whether folder dir's kept listing, still current, has no name equal to comp in any case:
-// then nothing of that name is there. A search for a name that is not in a folder read
-// before (a unit's XREF file looked for in the current folder first) so takes one look at
-// the folder instead of a look at the name and then one at the folder. False at once when
-// no listing is kept or it has such a name, so no other search takes an extra look.
-bool KeptListingLacks(const std::string& dir, std::string_view comp) {
-    const std::string key = dir.empty() ? "." : dir;
-    std::shared_ptr<const FolderListing> kept;
-    {
-        std::lock_guard<std::mutex> hold(listingsLock);
-        auto it = listings.find(key);
-        if (it == listings.end()) return false;
-        kept = it->second;
-    }
-    const std::string upper = UpperAsciiCopy(comp);
-    if (auto it = FirstOfKey(*kept, upper); it != kept->names.end() && it->first == upper) return false;
-    struct stat st;
-    return ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && StillCurrent(*kept, st);
+    const std::optional<std::vector<std::string>> names = FolderNamesLike(dir, UpperAsciiCopy(comp));
+    if (!names) return std::nullopt;
+    for (const std::string& name : *names)  // in ascending order: the first that fits is the lowest
+        if (IsKind(JoinHost(dir, name), want, seen)) return name;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -166,8 +75,11 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
     for (std::size_t i = 0; i + 1 < parts.components.size(); ++i) asWritten = JoinHost(asWritten, parts.components[i]);
     const std::string_view name = parts.components.empty() ? std::string_view{} : parts.components.back();
     // Not in its folder as written, nor in any case: the folders are taken as written when
-    // they exist so, and no other spelling of them is tried, so it is nowhere.
-    if (!name.empty() && name != "." && name != ".." && KeptListingLacks(asWritten, name)) return std::nullopt;
+    // they exist so, and no other spelling of them is tried, so it is nowhere. A name not in
+    // a folder read before (a unit's XREF file looked for in the current folder first) so
+    // takes one look at the folder instead of a look at the name and then one at the folder.
+    if (!name.empty() && name != "." && name != ".." && KeptListingLacks(asWritten, UpperAsciiCopy(name)))
+        return std::nullopt;
     if (!name.empty()) asWritten = JoinHost(asWritten, name);
     if (IsKind(asWritten, last, seen)) return asWritten;
 

@@ -1,4 +1,5 @@
 #include "console/dos_path.h"
+#include "console/folder_listing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,36 +74,93 @@ TEST_F(DosNames, ResolveExistingFindsFilesWhateverTheirCase) {
 }
 
 // Folder listings are kept between searches: a folder that gains a file, or another folder
-// put in its place with the same time stamp, is read again.
+// put in its place with the same time stamp, is read again. Both ways of keeping them:
+// through the system's change notices, and by the folder's time.
 TEST(DosNameListings, FolderChangesAreSeen) {
+    for (const bool follow : {true, false}) {
+        FollowFolderChanges(follow);
+        ScratchTree tree;
+        ScopedCwd cwd(tree.Root());
+        const timespec past = {1000000000, 0};  // 2001: a listing made now is kept
+        auto stamp = [&](const std::string& rel) {
+            const timespec times[2] = {past, past};
+            ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(rel).c_str(), times, 0), 0);
+        };
+        tree.File("old/alpha.pas");
+        stamp("old");
+        EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), "old/alpha.pas") << follow;
+        EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), std::nullopt) << follow;
+        // The kept listing answers for names spelled as written too, either way.
+        EXPECT_EQ(ResolveExisting("old\\beta.pas"), std::nullopt) << follow;
+        EXPECT_EQ(ResolveExisting("old\\alpha.pas"), "old/alpha.pas") << follow;
+
+        tree.File("old/beta.pas");  // the folder's time moves on
+        EXPECT_EQ(ResolveExisting("old\\beta.pas"), "old/beta.pas") << follow;
+        EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), "old/beta.pas") << follow;
+        std::filesystem::remove(tree.Path("old/alpha.pas"));
+        EXPECT_EQ(ResolveExisting("old\\alpha.pas"), std::nullopt) << follow;
+
+        stamp("old");
+        EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), std::nullopt) << follow;
+        std::filesystem::rename(tree.Path("old"), tree.Path("gone"));
+        tree.File("old/gamma.pas");
+        stamp("old");  // the same time as the listing kept for the first folder
+        EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), "old/gamma.pas") << follow;
+        EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), std::nullopt) << follow;
+    }
+    FollowFolderChanges(true);
+}
+
+// A folder that keeps changing while its listing is kept: whether the listing follows the
+// system's change notices or is read again when the folder's time moves on, every search
+// sees the folder as it stands.
+TEST(DosNameListings, SearchesSeeAFolderAsItStands) {
+    for (const bool follow : {true, false}) {
+        FollowFolderChanges(follow);
+        ScratchTree tree;
+        ScopedCwd cwd(tree.Root());
+        auto resolve = [](const char* name) { return ResolveExisting(name); };
+        tree.File("work/Alpha.pas");
+        EXPECT_EQ(resolve("WORK\\ALPHA.PAS"), "work/Alpha.pas") << follow;
+        EXPECT_EQ(resolve("WORK\\BETA.PAS"), std::nullopt) << follow;
+        tree.File("work/beta.PAS");
+        EXPECT_EQ(resolve("WORK\\BETA.PAS"), "work/beta.PAS") << follow;
+        std::filesystem::rename(tree.Path("work/Alpha.pas"), tree.Path("work/gamma.pas"));
+        EXPECT_EQ(resolve("WORK\\ALPHA.PAS"), std::nullopt) << follow;
+        EXPECT_EQ(resolve("WORK\\GAMMA.PAS"), "work/gamma.pas") << follow;
+        tree.File("work/Alpha.PAS");  // a second spelling: the lower by character codes wins
+        tree.File("work/ALPHA.pas");
+        EXPECT_EQ(resolve("WORK\\alpha.Pas"), "work/ALPHA.pas") << follow;
+        std::filesystem::remove(tree.Path("work/ALPHA.pas"));
+        EXPECT_EQ(resolve("WORK\\alpha.Pas"), "work/Alpha.PAS") << follow;
+        std::filesystem::remove(tree.Path("work/beta.PAS"));
+        EXPECT_EQ(resolve("WORK\\BETA.PAS"), std::nullopt) << follow;
+        tree.File("work/Sub/Inner.inc");
+        EXPECT_EQ(resolve("WORK\\SUB\\INNER.INC"), "work/Sub/Inner.inc") << follow;
+        // Another folder put in its place, and the first moved back under another name.
+        std::filesystem::rename(tree.Path("work"), tree.Path("moved"));
+        tree.File("work/delta.pas");
+        EXPECT_EQ(resolve("WORK\\GAMMA.PAS"), std::nullopt) << follow;
+        EXPECT_EQ(resolve("WORK\\DELTA.PAS"), "work/delta.pas") << follow;
+        EXPECT_EQ(resolve("MOVED\\GAMMA.PAS"), "moved/gamma.pas") << follow;
+    }
+    FollowFolderChanges(true);
+}
+
+// Where the changes come as notices, a folder that gains files between searches is read
+// once, not at every search (a run writing its listings beside its sources).
+TEST(DosNameListings, AFolderFollowedThroughItsChangesIsReadOnce) {
     ScratchTree tree;
     ScopedCwd cwd(tree.Root());
-    const timespec past = {1000000000, 0};  // 2001: a listing made now is kept
-    auto stamp = [&](const std::string& rel) {
-        const timespec times[2] = {past, past};
-        ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(rel).c_str(), times, 0), 0);
-    };
-    tree.File("old/alpha.pas");
-    stamp("old");
-    EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), "old/alpha.pas");
-    EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), std::nullopt);
-    // The kept listing answers for names spelled as written too, either way.
-    EXPECT_EQ(ResolveExisting("old\\beta.pas"), std::nullopt);
-    EXPECT_EQ(ResolveExisting("old\\alpha.pas"), "old/alpha.pas");
-
-    tree.File("old/beta.pas");  // the folder's time moves on
-    EXPECT_EQ(ResolveExisting("old\\beta.pas"), "old/beta.pas");
-    EXPECT_EQ(ResolveExisting("OLD\\BETA.PAS"), "old/beta.pas");
-    std::filesystem::remove(tree.Path("old/alpha.pas"));
-    EXPECT_EQ(ResolveExisting("old\\alpha.pas"), std::nullopt);
-
-    stamp("old");
-    EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), std::nullopt);
-    std::filesystem::rename(tree.Path("old"), tree.Path("gone"));
-    tree.File("old/gamma.pas");
-    stamp("old");  // the same time as the listing kept for the first folder
-    EXPECT_EQ(ResolveExisting("OLD\\GAMMA.PAS"), "old/gamma.pas");
-    EXPECT_EQ(ResolveExisting("OLD\\ALPHA.PAS"), std::nullopt);
+    tree.File("src/main.pas");
+    ASSERT_EQ(ResolveExisting("SRC\\MAIN.PAS"), "src/main.pas");
+    const std::size_t reads = FolderReads();
+    for (int i = 0; i < 40; ++i) {
+        tree.File("src/p" + std::to_string(i) + ".lst");
+        EXPECT_EQ(ResolveExisting("SRC\\P" + std::to_string(i) + ".LST"), "src/p" + std::to_string(i) + ".lst");
+        EXPECT_EQ(ResolveExisting("SRC\\SYSTEM.XRF"), std::nullopt);
+    }
+    EXPECT_EQ(FolderReads(), reads);
 }
 
 TEST_F(DosNames, ResolveExistingFindsDirectoriesWhenAsked) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/folder_listing.h"
 #include "tests/scanner/control/batch_fixture.h"
 
 namespace kaldo {
@@ -61,6 +62,29 @@ TEST(BatchJobs, InputsSharingAListingNameKeepTheirOrder) {
         EXPECT_EQ(many.files, one.files) << spec;
         EXPECT_EQ(many.err, one.err) << spec;
     }
+}
+
+// Listings written beside their sources change the folder with every file, and each
+// file's units are looked for in that folder first: the run reads each folder once, as
+// many times for thirty files as for three.
+TEST(BatchFolders, ListingsBesideTheSourcesLeaveTheFolderReadOnce) {
+    ScratchDir dir;
+    auto folderReads = [&](int files) {
+        std::vector<std::string> words = {"-o", "*.LST"};
+        for (int i = 0; i < files; ++i) {
+            const std::string name = "P" + std::to_string(i) + ".PAS";
+            dir.write(name, "PROGRAM P" + std::to_string(i) + ";\nUSES Crt;\nBEGIN\n  ClrScr\nEND.\n");
+            words.push_back(name);
+        }
+        FollowFolderChanges(true);  // no listing kept from before
+        const std::size_t before = FolderReads();
+        const Outcome o = ListFiles(dir, words, 1);
+        EXPECT_EQ(o.status, BatchAllListed) << o.err;
+        EXPECT_EQ(o.files.size(), static_cast<std::size_t>(files));
+        return FolderReads() - before;
+    };
+    const std::size_t few = folderReads(3);
+    EXPECT_EQ(folderReads(30), few);
 }
 
 }  // namespace

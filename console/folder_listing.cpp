@@ -1,0 +1,244 @@
+#include "console/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "console/dos_path_parts.h"
+#include "console/dos_time.h"
+
+namespace kaldo {
+namespace {
+
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool watched = false;                              // its changes come as notices
+    std::set<std::pair<std::string, std::string>> names;  // (upper-cased, as written)
+};
+
+constexpr std::size_t KeptListings = 64;
+constexpr std::uint32_t WatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+struct Kept {
+    std::mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<Listing>> byPath;
+    std::unordered_map<int, std::shared_ptr<Listing>> byWatch;
+    int notices = -1;  // the change notices' descriptor, when open
+    bool follow = true;
+    std::size_t reads = 0;
+};
+
+Kept& kept() {
+    static Kept k;
+    return k;
+}
+
+std::string Upper(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = UpperAscii(c);
+    return out;
+}
+
+// File systems whose changes, from any process, reach the change notices: local ones.
+// Network and user-space file systems can change without a notice.
+bool ReportsChanges(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case RAMFS_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+        case F2FS_SUPER_MAGIC:
+        case MSDOS_SUPER_MAGIC:
+        case EXFAT_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Every listing dropped; closing the descriptor ends every watch.
+void DropAll(Kept& k) {
+    k.byPath.clear();
+    k.byWatch.clear();
+    if (k.notices >= 0) ::close(k.notices);
+    k.notices = -1;
+}
+
+// A watched folder that went away, or moved: its listing is no longer kept.
+void DropWatch(Kept& k, int watch, bool removeWatch) {
+    auto it = k.byWatch.find(watch);
+    if (it == k.byWatch.end()) return;
+    const std::shared_ptr<Listing> gone = it->second;
+    k.byWatch.erase(it);
+    for (auto p = k.byPath.begin(); p != k.byPath.end();) p = p->second == gone ? k.byPath.erase(p) : std::next(p);
+    if (removeWatch && k.notices >= 0) ::inotify_rm_watch(k.notices, watch);
+}
+
+// Applies the notices that came since the last look to the watched listings.
+void TakeNotices(Kept& k) {
+    alignas(inotify_event) char buffer[16384];
+    while (k.notices >= 0) {
+        const ssize_t n = ::read(k.notices, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) DropAll(k);  // the notices cannot be read: nothing kept can be trusted
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                DropAll(k);  // notices were lost
+                return;
+            }
+            if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                DropWatch(k, e->wd, (e->mask & IN_IGNORED) == 0);
+                continue;
+            }
+            auto it = k.byWatch.find(e->wd);
+            if (it == k.byWatch.end() || e->len == 0) continue;
+            const std::string name(e->name);  // the name is padded with zeros
+            if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                it->second->names.emplace(Upper(name), name);
+            else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                it->second->names.erase({Upper(name), name});
+        }
+    }
+}
+
+bool Current(const Listing& l, const struct stat& st) {
+    return l.device == st.st_dev && l.inode == st.st_ino && (l.watched || SameFileTime(l.modified, st.st_mtim));
+}
+
+// The listing of the folder at `key`, which a look just now saw as `st`, as it stands:
+// kept or read now; nil when the folder cannot be read. Called with the lock held.
+std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct stat& st) {
+    TakeNotices(k);
+    if (auto it = k.byPath.find(key); it != k.byPath.end()) {
+        if (Current(*it->second, st)) return it->second;
+        k.byPath.erase(it);
+    }
+    DIR* d = ::opendir(key.c_str());
+    if (!d) return nullptr;
+    auto listing = std::make_shared<Listing>();
+    struct stat opened;
+    if (::fstat(::dirfd(d), &opened) != 0) opened = st;
+    listing->device = opened.st_dev;
+    listing->inode = opened.st_ino;
+    listing->modified = opened.st_mtim;
+    if (k.byPath.size() >= KeptListings) DropAll(k);
+    // Watched from before the reading, through the folder just opened (not its path,
+    // which may name another folder by now), so no change after the reading is missed.
+    int watch = -1;
+    if (k.follow && ReportsChanges(::dirfd(d))) {
+        if (k.notices < 0) k.notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (k.notices >= 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(::dirfd(d));
+            watch = ::inotify_add_watch(k.notices, self.c_str(), WatchedEvents);
+        }
+    }
+    if (watch >= 0) {
+        // The same folder under another path: one listing for both.
+        if (auto it = k.byWatch.find(watch); it != k.byWatch.end()) {
+            if (it->second->device == listing->device && it->second->inode == listing->inode) {
+                ::closedir(d);
+                k.byPath[key] = it->second;
+                return it->second;
+            }
+            DropWatch(k, watch, false);  // a number given again: what it named is gone
+        }
+        listing->watched = true;
+    }
+    ++k.reads;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        listing->names.emplace(Upper(name), std::string(name));
+    }
+    ::closedir(d);
+    if (watch >= 0) {
+        k.byWatch[watch] = listing;
+        k.byPath[key] = listing;
+        return listing;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (opened.st_mtim.tv_sec + 2 <= now.tv_sec) k.byPath[key] = listing;
+    return listing;
+}
+
+std::string KeyOf(const std::string& dir) { return dir.empty() ? "." : dir; }
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FolderNamesLike(const std::string& dir, const std::string& upper) {
+    const std::string key = KeyOf(dir);
+    struct stat st;
+    if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    Kept& k = kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    const std::shared_ptr<Listing> listing = ListingOf(k, key, st);
+    if (!listing) return std::nullopt;
+    std::vector<std::string> names;
+    for (auto it = listing->names.lower_bound({upper, std::string()}); it != listing->names.end() && it->first == upper;
+         ++it)
+        names.push_back(it->second);
+    return names;
+}
+
+bool KeptListingLacks(const std::string& dir, const std::string& upper) {
+    const std::string key = KeyOf(dir);
+    Listing seen;  // what the check needs of the kept listing, without its names
+    {
+        Kept& k = kept();
+        std::lock_guard<std::mutex> hold(k.lock);
+        if (k.byPath.find(key) == k.byPath.end()) return false;
+        TakeNotices(k);
+        auto it = k.byPath.find(key);
+        if (it == k.byPath.end()) return false;
+        const Listing& l = *it->second;
+        if (auto n = l.names.lower_bound({upper, std::string()}); n != l.names.end() && n->first == upper) return false;
+        seen.device = l.device;
+        seen.inode = l.inode;
+        seen.modified = l.modified;
+        seen.watched = l.watched;
+    }
+    struct stat st;
+    return ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && Current(seen, st);
+}
+
+std::size_t FolderReads() {
+    Kept& k = kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    return k.reads;
+}
+
+void FollowFolderChanges(bool on) {
+    Kept& k = kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    DropAll(k);
+    k.follow = on;
+}
+
+}  // namespace kaldo
