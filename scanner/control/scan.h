@@ -76,6 +76,9 @@ struct ScanHooks {
     // When set, a routine's cross-reference section walks the whole table for its entries;
     // tests compare the sections with and without it.
     bool sectionsWalkTable = false;
+    // When set, a field is looked up by walking its record's field list, never through the
+    // list's index; tests compare the listings with and without it.
+    bool fieldsWalked = false;
 };
 
 // One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read

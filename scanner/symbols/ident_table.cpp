@@ -62,6 +62,7 @@ RefBlock* NewBlock(Scan& scan) {
 void GiveBackEntry(Scan& scan, IdentEntry* e) {
     e->next = scan.ids.freeEntries;
     scan.ids.freeEntries = e;
+    ++scan.ids.entriesGivenBack;
     scan.memory.Give(sizeof(IdentEntry));
 }
 
@@ -78,10 +79,74 @@ IdentKeyText DeclarationSpelling(const Scan& scan) {
     return raw;
 }
 
-// Searches a field list (through nextField) for a name.
-IdentEntry* FindField(IdentEntry* fields, const IdentKeyText& name) {
-    for (IdentEntry* f = fields; f != nullptr; f = f->nextField)
+std::size_t NameHash(std::size_t bucket, const IdentKeyText& name);
+
+// A field list as long as this is walked; a longer one is looked up through its index.
+// The indexes of a table take at most FieldIndexCellLimit cells (8 MiB; an object's list
+// holds its ancestors' fields too, so a deep line of descendants could take the square of
+// their number); past that, lists are walked.
+constexpr int ShortFieldList = 16;
+constexpr std::size_t FieldIndexCellLimit = std::size_t{1} << 20;
+
+// Puts the fields after `from` (all of them when nil) into the index, each name's first.
+// False when its cells would pass the limit.
+bool IndexFields(IdentTable& t, IdentTable::FieldIndex& x, IdentEntry* head, const IdentEntry* from) {
+    for (IdentEntry* f = from != nullptr ? from->nextField : head; f != nullptr; f = f->nextField) {
+        if (2 * (x.count + 1) > x.cells.size()) {
+            // Made again at twice the size from the list, which keeps each name's first.
+            const std::size_t size = x.cells.empty() ? 64 : 2 * x.cells.size();
+            if (t.fieldIndexCells - x.cells.size() + size > FieldIndexCellLimit) return false;
+            t.fieldIndexCells = t.fieldIndexCells - x.cells.size() + size;
+            x.cells.assign(size, nullptr);
+            x.count = 0;
+            x.last = nullptr;
+            return IndexFields(t, x, head, nullptr);
+        }
+        x.last = f;
+        const std::size_t mask = x.cells.size() - 1;
+        for (std::size_t i = NameHash(0, f->name) & mask;; i = (i + 1) & mask) {
+            if (x.cells[i] == nullptr) {
+                x.cells[i] = f;
+                ++x.count;
+                break;
+            }
+            if (SameText(x.cells[i]->name, f->name)) break;  // an earlier field of the name
+        }
+    }
+    return true;
+}
+
+// Searches a field list (through nextField) for a name: the first field of that name.
+IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) {
+    IdentTable& t = scan.ids;
+    IdentEntry* f = fields;
+    for (int n = 0; f != nullptr && (n < ShortFieldList || scan.hooks.fieldsWalked); f = f->nextField, ++n)
         if (SameText(f->name, name)) return f;
+    if (f == nullptr) return nullptr;
+    IdentTable::FieldIndex& x = t.fieldIndexes[fields];
+    bool usable = true;
+    if (x.givenBack != t.entriesGivenBack || (x.cells.empty() && x.last == nullptr)) {
+        t.fieldIndexCells -= x.cells.size();
+        x = IdentTable::FieldIndex{t.entriesGivenBack, nullptr, {}, 0};
+        usable = IndexFields(t, x, fields, nullptr);
+    } else if (x.cells.empty()) {
+        usable = false;  // refused before: the limit was reached
+    } else if (x.last->nextField != nullptr) {
+        usable = IndexFields(t, x, fields, x.last);
+    }
+    if (!usable) {
+        // Kept without cells, so that the next lookup walks at once.
+        t.fieldIndexCells -= x.cells.size();
+        x.cells = {};
+        x.count = 0;
+        x.last = fields;
+        for (; f != nullptr; f = f->nextField)
+            if (SameText(f->name, name)) return f;
+        return nullptr;
+    }
+    const std::size_t mask = x.cells.size() - 1;
+    for (std::size_t i = NameHash(0, name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
+        if (SameText(x.cells[i]->name, name)) return x.cells[i];
     return nullptr;
 }
 
@@ -590,6 +655,8 @@ void ClearIdentTable(Scan& scan) {
     t.segmentStock = nullptr;
     t.segmentStockLeft = 0;
     t.routines.clear();
+    t.fieldIndexes.clear();
+    t.fieldIndexCells = 0;
     t.scopesInLog = true;
 }
 
@@ -819,7 +886,8 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
             for (const NameSegment* s = n->segments; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
                    t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t)) +
-                   t.unordered.capacity() * sizeof(IdentTable::UnorderedName);
+                   t.unordered.capacity() * sizeof(IdentTable::UnorderedName) +
+                   t.fieldIndexCells * sizeof(IdentEntry*);
     return f;
 }
 
@@ -927,7 +995,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
 
     if (p.RecordContext != nullptr) {
         // 2. Only the fields of the record being selected from.
-        candidate = FindField(p.RecordContext->fields, scan.tok.IdentKey);
+        candidate = FindField(scan, p.RecordContext->fields, scan.tok.IdentKey);
     } else {
         bool found = false;
         // 3. The WITH statements open at this level, innermost first.
@@ -937,7 +1005,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
                 for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
                     IdentEntry* with = p.WithRecords.Type(L, d, i);
                     if (with == nullptr) continue;
-                    if (IdentEntry* f = FindField(with->fields, scan.tok.IdentKey)) {
+                    if (IdentEntry* f = FindField(scan, with->fields, scan.tok.IdentKey)) {
                         if (recordRef && t.implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
                         candidate = f;
                         found = true;
@@ -1039,7 +1107,8 @@ IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth) {
         for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
             IdentEntry* with = p.WithRecords.Type(L, d, i);
             if (with == nullptr || with->identClass == IdentClass::Type) continue;
-            if (!FieldsHold(with->fields, entry, 0)) continue;
+            // A field found by its name in the list itself needs no walk of the list.
+            if (FindField(scan, with->fields, entry->name) != entry && !FieldsHold(with->fields, entry, 0)) continue;
             if (!IsMemberClass(with->identClass)) return with;
             return d > 1 ? FindWithOwner(scan, with, d - 1) : nullptr;
         }

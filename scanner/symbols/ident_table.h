@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "scanner/symbols/ident_entry.h"
@@ -65,6 +66,19 @@ struct IdentTable {
     std::size_t slotStockLeft = 0;
     NameSegment* segmentStock = nullptr;
     std::size_t segmentStockLeft = 0;
+    // Long field lists' names, hashed by the list's first field (FindField), so that a
+    // lookup in a record or object of many fields walks none of them. An index holds while
+    // no entry has been given back since it was made (the entry's memory may become part of
+    // another list), and takes in the fields appended after its list's last.
+    struct FieldIndex {
+        std::uint64_t givenBack;           // entriesGivenBack when it was made
+        IdentEntry* last;                  // the list's last field, as far as indexed
+        std::vector<IdentEntry*> cells;    // open addressing by name; the first field of each name
+        std::size_t count;
+    };
+    std::unordered_map<const IdentEntry*, FieldIndex> fieldIndexes;
+    std::size_t fieldIndexCells = 0;       // all the indexes' cells, within FieldIndexCellLimit
+    std::uint64_t entriesGivenBack = 0;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
