@@ -116,13 +116,9 @@ bool IndexFields(IdentTable& t, IdentTable::FieldIndex& x, IdentEntry* head, con
     return true;
 }
 
-// Searches a field list (through nextField) for a name: the first field of that name.
-IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) {
-    IdentTable& t = scan.ids;
-    IdentEntry* f = fields;
-    for (int n = 0; f != nullptr && (n < ShortFieldList || scan.hooks.fieldsWalked); f = f->nextField, ++n)
-        if (SameText(f->name, name)) return f;
-    if (f == nullptr) return nullptr;
+// FindField past the walked part of a long list: `f` is the first field not walked.
+[[gnu::noinline]] IdentEntry* FindFieldInLongList(IdentTable& t, IdentEntry* fields, IdentEntry* f,
+                                                  const IdentKeyText& name) {
     IdentTable::FieldIndex& x = t.fieldIndexes[fields];
     bool usable = true;
     if (x.givenBack != t.entriesGivenBack || (x.cells.empty() && x.last == nullptr)) {
@@ -148,6 +144,34 @@ IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) 
     for (std::size_t i = NameHash(0, name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
         if (SameText(x.cells[i]->name, name)) return x.cells[i];
     return nullptr;
+}
+
+// Searches a field list (through nextField) for a name: the first field of that name.
+IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) {
+    IdentEntry* f = fields;
+    for (int n = 0; f != nullptr && n < ShortFieldList; f = f->nextField, ++n)
+        if (SameText(f->name, name)) return f;
+    if (f == nullptr) return nullptr;
+    if (scan.hooks.fieldsWalked) {
+        for (; f != nullptr; f = f->nextField)
+            if (SameText(f->name, name)) return f;
+        return nullptr;
+    }
+    return FindFieldInLongList(scan.ids, fields, f, name);
+}
+
+// Whether a current index of the list starting at `fields` has `entry` as its first field
+// of entry's name (false when the list has no index).
+bool IndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry* entry) {
+    if (t.fieldIndexes.empty()) return false;
+    auto it = t.fieldIndexes.find(fields);
+    if (it == t.fieldIndexes.end() || it->second.cells.empty() || it->second.givenBack != t.entriesGivenBack)
+        return false;
+    const IdentTable::FieldIndex& x = it->second;
+    const std::size_t mask = x.cells.size() - 1;
+    for (std::size_t i = NameHash(0, entry->name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
+        if (SameText(x.cells[i]->name, entry->name)) return x.cells[i] == entry;
+    return false;
 }
 
 // Records a reference to `name` on FindIdent's own account, keeping the current key.
@@ -1107,8 +1131,8 @@ IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth) {
         for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
             IdentEntry* with = p.WithRecords.Type(L, d, i);
             if (with == nullptr || with->identClass == IdentClass::Type) continue;
-            // A field found by its name in the list itself needs no walk of the list.
-            if (FindField(scan, with->fields, entry->name) != entry && !FieldsHold(with->fields, entry, 0)) continue;
+            // A field its list's index holds needs no walk of the list.
+            if (!IndexHolds(scan.ids, with->fields, entry) && !FieldsHold(with->fields, entry, 0)) continue;
             if (!IsMemberClass(with->identClass)) return with;
             return d > 1 ? FindWithOwner(scan, with, d - 1) : nullptr;
         }
