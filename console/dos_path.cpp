@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/dos_path_parts.h"
-#include "console/dos_time.h"
 #include "console/folder_listing.h"
 
 namespace kaldo {

@@ -50,12 +50,6 @@ Kept& kept() {
     return k;
 }
 
-std::string Upper(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = UpperAscii(c);
-    return out;
-}
-
 // File systems whose changes, from any process, reach the change notices: local ones.
 // Network and user-space file systems can change without a notice.
 bool ReportsChanges(int fd) {
@@ -120,9 +114,9 @@ void TakeNotices(Kept& k) {
             if (it == k.byWatch.end() || e->len == 0) continue;
             const std::string name(e->name);  // the name is padded with zeros
             if (e->mask & (IN_CREATE | IN_MOVED_TO))
-                it->second->names.emplace(Upper(name), name);
+                it->second->names.emplace(UpperAsciiCopy(name), name);
             else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
-                it->second->names.erase({Upper(name), name});
+                it->second->names.erase({UpperAsciiCopy(name), name});
         }
     }
 }
@@ -174,7 +168,7 @@ std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct
     while (const dirent* e = ::readdir(d)) {
         std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
-        listing->names.emplace(Upper(name), std::string(name));
+        listing->names.emplace(UpperAsciiCopy(name), std::string(name));
     }
     ::closedir(d);
     if (watch >= 0) {
