@@ -28,7 +28,7 @@ struct Outcome {
     std::map<std::string, std::string> files;  // the .LST files written, by name
 };
 
-inline std::tm FixedClock() { return ClockReading(2026, 3, 14, 9, 26, 53); }
+inline std::tm BatchClock() { return ClockReading(2026, 3, 14, 9, 26, 53); }
 
 inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs) {
     words.insert(words.begin(), {"-j", std::to_string(jobs)});
@@ -36,7 +36,7 @@ inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, 
     BatchOptions options;
     std::string error;
     EXPECT_TRUE(ParseBatchArguments(args, options, error)) << error;
-    options.clock = FixedClock;
+    options.clock = BatchClock;
     Outcome o;
     char *outText = nullptr, *errText = nullptr;
     std::size_t outSize = 0, errSize = 0;

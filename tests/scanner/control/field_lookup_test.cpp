@@ -62,7 +62,7 @@ std::string List(const std::string& name, CrossRefMode mode, bool walked, bool w
     p.detailLevel = 3;
     p.readXrefFile = YesNoOpt::Yes;
     p.createXrefFile = writeXref ? YesNoOpt::Yes : YesNoOpt::No;
-    f.scan.hooks.clock = FixedClock;
+    f.scan.hooks.clock = BatchClock;
     f.scan.hooks.dataDirectoryXref = false;
     f.scan.hooks.fieldsWalked = walked;
     PrepareRun(f.scan);

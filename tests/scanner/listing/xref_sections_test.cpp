@@ -162,7 +162,7 @@ std::string List(const std::string& name, const Options& o, bool walkTable, bool
     p.readXrefFile = YesNoOpt::Yes;
     p.createXrefFile = writeXref ? YesNoOpt::Yes : YesNoOpt::No;
     o.set(p);
-    f.scan.hooks.clock = FixedClock;
+    f.scan.hooks.clock = BatchClock;
     f.scan.hooks.dataDirectoryXref = false;
     f.scan.hooks.sectionsWalkTable = walkTable;
     PrepareRun(f.scan);
