@@ -27,8 +27,9 @@ namespace {
 struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified{};
-    bool watched = false;                              // its changes come as notices
+    timespec modified{};     // the folder's time when read, or when its notices were last taken
+    std::time_t settled = 0;  // watched: a time before the notices were last taken, with the folder at `modified`
+    bool watched = false;    // its changes come as notices
     std::set<std::pair<std::string, std::string>> names;  // (upper-cased, as written)
 };
 
@@ -121,18 +122,55 @@ void TakeNotices(Kept& k) {
     }
 }
 
-bool Current(const Listing& l, const struct stat& st) {
-    return l.device == st.st_dev && l.inode == st.st_ino && (l.watched || SameFileTime(l.modified, st.st_mtim));
+bool SameFolder(const Listing& l, const struct stat& st) { return l.device == st.st_dev && l.inode == st.st_ino; }
+
+// Whether a watched listing can have no notices waiting, so that taking them (a system
+// call) can be skipped: the folder's time is the one seen when they were last taken, and
+// lay two seconds before then, so a change since would have moved it.
+bool Settled(const Listing& l, const struct stat& st) {
+    return SameFileTime(l.modified, st.st_mtim) && l.modified.tv_sec + 2 <= l.settled;
 }
 
-// The listing of the folder at `key`, which a look just now saw as `st`, as it stands:
-// kept or read now; nil when the folder cannot be read. Called with the lock held.
-std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct stat& st) {
-    TakeNotices(k);
-    if (auto it = k.byPath.find(key); it != k.byPath.end()) {
-        if (Current(*it->second, st)) return it->second;
+std::time_t Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
+// The listing kept for `key` when it is still the folder's, seen as `st` by a look at
+// time `now`, with the notices taken where they may be waiting; nil when there is none.
+// `changed` is set when a listing of the same folder was dropped because the folder had
+// changed since. Called with the lock held.
+std::shared_ptr<Listing> KeptListing(Kept& k, const std::string& key, const struct stat& st, std::time_t now,
+                                     bool* changed = nullptr) {
+    auto it = k.byPath.find(key);
+    if (it == k.byPath.end()) return nullptr;
+    if (!SameFolder(*it->second, st)) {
         k.byPath.erase(it);
+        return nullptr;
     }
+    if (!it->second->watched) {
+        if (SameFileTime(it->second->modified, st.st_mtim)) return it->second;
+        k.byPath.erase(it);
+        if (changed != nullptr) *changed = true;
+        return nullptr;
+    }
+    if (Settled(*it->second, st)) return it->second;
+    TakeNotices(k);
+    it = k.byPath.find(key);  // taking them may have dropped it
+    if (it == k.byPath.end() || !SameFolder(*it->second, st)) return nullptr;
+    it->second->modified = st.st_mtim;
+    it->second->settled = now;
+    return it->second;
+}
+
+// The listing of the folder at `key`, which a look at time `now` saw as `st`, as it
+// stands: kept or read now; nil when the folder cannot be read. Called with the lock held.
+std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct stat& st, std::time_t now) {
+    bool changed = false;
+    if (std::shared_ptr<Listing> l = KeptListing(k, key, st, now, &changed)) return l;
+    k.byPath.erase(key);
+    TakeNotices(k);  // so that a listing of the same folder under another path is current
     DIR* d = ::opendir(key.c_str());
     if (!d) return nullptr;
     auto listing = std::make_shared<Listing>();
@@ -141,11 +179,16 @@ std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct
     listing->device = opened.st_dev;
     listing->inode = opened.st_ino;
     listing->modified = opened.st_mtim;
+    listing->settled = now;
     if (k.byPath.size() >= KeptListings) DropAll(k);
-    // Watched from before the reading, through the folder just opened (not its path,
-    // which may name another folder by now), so no change after the reading is missed.
+    // A folder that changes (it was read before and has changed since, or changed just
+    // now) is watched from before the reading, through the folder just opened (not its
+    // path, which may name another folder by now), so no change after the reading is
+    // missed. A settled folder is kept by its time instead: a watch slows every opening
+    // of the files in it a little.
+    const bool changing = changed || opened.st_mtim.tv_sec + 2 > now;
     int watch = -1;
-    if (k.follow && ReportsChanges(::dirfd(d))) {
+    if (changing && k.follow && ReportsChanges(::dirfd(d))) {
         if (k.notices < 0) k.notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (k.notices >= 0) {
             const std::string self = "/proc/self/fd/" + std::to_string(::dirfd(d));
@@ -176,9 +219,7 @@ std::shared_ptr<Listing> ListingOf(Kept& k, const std::string& key, const struct
         k.byPath[key] = listing;
         return listing;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (opened.st_mtim.tv_sec + 2 <= now.tv_sec) k.byPath[key] = listing;
+    if (opened.st_mtim.tv_sec + 2 <= now) k.byPath[key] = listing;
     return listing;
 }
 
@@ -188,11 +229,12 @@ std::string KeyOf(const std::string& dir) { return dir.empty() ? "." : dir; }
 
 std::optional<std::vector<std::string>> FolderNamesLike(const std::string& dir, const std::string& upper) {
     const std::string key = KeyOf(dir);
+    const std::time_t now = Now();
     struct stat st;
     if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     Kept& k = kept();
     std::lock_guard<std::mutex> hold(k.lock);
-    const std::shared_ptr<Listing> listing = ListingOf(k, key, st);
+    const std::shared_ptr<Listing> listing = ListingOf(k, key, st, now);
     if (!listing) return std::nullopt;
     std::vector<std::string> names;
     for (auto it = listing->names.lower_bound({upper, std::string()}); it != listing->names.end() && it->first == upper;
@@ -203,12 +245,11 @@ std::optional<std::vector<std::string>> FolderNamesLike(const std::string& dir, 
 
 bool KeptListingLacks(const std::string& dir, const std::string& upper) {
     const std::string key = KeyOf(dir);
+    Kept& k = kept();
     Listing seen;  // what the check needs of the kept listing, without its names
     {
-        Kept& k = kept();
+        // No look at the folder when nothing is kept for it, or the name is there.
         std::lock_guard<std::mutex> hold(k.lock);
-        if (k.byPath.find(key) == k.byPath.end()) return false;
-        TakeNotices(k);
         auto it = k.byPath.find(key);
         if (it == k.byPath.end()) return false;
         const Listing& l = *it->second;
@@ -216,10 +257,20 @@ bool KeptListingLacks(const std::string& dir, const std::string& upper) {
         seen.device = l.device;
         seen.inode = l.inode;
         seen.modified = l.modified;
+        seen.settled = l.settled;
         seen.watched = l.watched;
     }
+    const std::time_t now = Now();
     struct stat st;
-    return ::stat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && Current(seen, st);
+    if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !SameFolder(seen, st)) return false;
+    if (!seen.watched) return SameFileTime(seen.modified, st.st_mtim);
+    if (Settled(seen, st)) return true;
+    // Notices may be waiting: taken, and the name looked for again.
+    std::lock_guard<std::mutex> hold(k.lock);
+    const std::shared_ptr<Listing> l = KeptListing(k, key, st, now);
+    if (!l) return false;
+    auto n = l->names.lower_bound({upper, std::string()});
+    return n == l->names.end() || n->first != upper;
 }
 
 std::size_t FolderReads() {
