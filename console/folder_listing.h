@@ -2,13 +2,12 @@
 //
 // Reading a folder for every name not found as written made a run over many files in one
 // folder cost the square of their number, so a folder's names are kept between searches
-// while the path names the same folder. Where the system reports a folder's changes (a
-// local file system), the folder is watched from before it is read and the kept names
-// follow its changes, so a folder that keeps changing (a run writing its listings beside
-// its sources) is read once. Elsewhere the kept names hold while the folder's
-// modification time is unchanged, and are kept only when that time lay at least two
-// seconds before the reading (a change within the same tick of a coarse clock would
-// otherwise go unseen).
+// while the path names the same folder. They hold while the folder's modification time is
+// unchanged, and are kept only when that time lay at least two seconds before the reading
+// (a change within the same tick of a coarse clock would otherwise go unseen). A folder
+// that changes (a run writing its listings beside its sources) would so be read again at
+// every search: where the system reports a folder's changes (a local file system), such a
+// folder is watched from before it is read, and the kept names follow its changes.
 #pragma once
 
 #include <cstddef>
