@@ -1,7 +1,6 @@
 #include "console/folder_listing.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -46,7 +45,7 @@ struct Kept {
     std::size_t reads = 0;
 };
 
-Kept& kept() {
+Kept& Listings() {
     static Kept k;
     return k;
 }
@@ -232,7 +231,7 @@ std::optional<std::vector<std::string>> FolderNamesLike(const std::string& dir, 
     const std::time_t now = Now();
     struct stat st;
     if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    Kept& k = kept();
+    Kept& k = Listings();
     std::lock_guard<std::mutex> hold(k.lock);
     const std::shared_ptr<Listing> listing = ListingOf(k, key, st, now);
     if (!listing) return std::nullopt;
@@ -245,7 +244,7 @@ std::optional<std::vector<std::string>> FolderNamesLike(const std::string& dir, 
 
 bool KeptListingLacks(const std::string& dir, const std::string& upper) {
     const std::string key = KeyOf(dir);
-    Kept& k = kept();
+    Kept& k = Listings();
     Listing seen;  // what the check needs of the kept listing, without its names
     {
         // No look at the folder when nothing is kept for it, or the name is there.
@@ -274,13 +273,13 @@ bool KeptListingLacks(const std::string& dir, const std::string& upper) {
 }
 
 std::size_t FolderReads() {
-    Kept& k = kept();
+    Kept& k = Listings();
     std::lock_guard<std::mutex> hold(k.lock);
     return k.reads;
 }
 
 void FollowFolderChanges(bool on) {
-    Kept& k = kept();
+    Kept& k = Listings();
     std::lock_guard<std::mutex> hold(k.lock);
     DropAll(k);
     k.follow = on;
