@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scanner/control/batch.h"
+#include "scanner/control/run.h"
 #include "tests/scanner/control/control_fixture.h"
 #include "tests/support/clock_reading.h"
 
@@ -71,6 +72,28 @@ inline void CopyFixtures(const ScratchDir& dir, std::vector<std::string>& files)
         files.push_back(bad);
     }
     std::sort(files.begin(), files.end());
+}
+
+// One per-file run of NAME.PAS in the current directory, its listing in NAME.LST with the
+// procedure map and the code analysis, unit XREF files read (and written with
+// `writeXref`), the standard units' folder not searched; `adjust` sets the rest of the
+// record and the hooks. The listing it wrote.
+template <typename Adjust>
+std::string ListToFile(const std::string& name, bool writeXref, Adjust adjust) {
+    ScanFixture f;
+    ParamBlock& p = f.scan.Params;
+    p.inputFile = name;
+    p.outputFile = "*";
+    p.procTableList = OnOff::On;
+    p.codeAnalysis = OnOff::On;
+    p.readXrefFile = YesNoOpt::Yes;
+    p.createXrefFile = writeXref ? YesNoOpt::Yes : YesNoOpt::No;
+    f.scan.hooks.clock = BatchClock;
+    f.scan.hooks.dataDirectoryXref = false;
+    adjust(p, f.scan.hooks);
+    PrepareRun(f.scan);
+    PerFileRun(f.scan);
+    return Slurp(f.scan.run.outputPath);
 }
 
 }  // namespace kaldo::test

@@ -52,22 +52,11 @@ std::string WideRecords() {
 
 // One per-file run of NAME.PAS in the current directory; the listing it wrote.
 std::string List(const std::string& name, CrossRefMode mode, bool walked, bool writeXref = false) {
-    ScanFixture f;
-    ParamBlock& p = f.scan.Params;
-    p.inputFile = name;
-    p.outputFile = "*";
-    p.procTableList = OnOff::On;
-    p.codeAnalysis = OnOff::On;
-    p.crossReference = mode;
-    p.detailLevel = 3;
-    p.readXrefFile = YesNoOpt::Yes;
-    p.createXrefFile = writeXref ? YesNoOpt::Yes : YesNoOpt::No;
-    f.scan.hooks.clock = BatchClock;
-    f.scan.hooks.dataDirectoryXref = false;
-    f.scan.hooks.fieldsWalked = walked;
-    PrepareRun(f.scan);
-    PerFileRun(f.scan);
-    return Slurp(f.scan.run.outputPath);
+    return ListToFile(name, writeXref, [&](ParamBlock& p, ScanHooks& hooks) {
+        p.crossReference = mode;
+        p.detailLevel = 3;
+        hooks.fieldsWalked = walked;
+    });
 }
 
 TEST(FieldLookups, ListWhatTheWalkOverTheFieldsLists) {

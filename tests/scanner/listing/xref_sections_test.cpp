@@ -152,22 +152,11 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 // One per-file run of NAME.PAS in the current directory with a Procedural cross-reference;
 // the listing it wrote.
 std::string List(const std::string& name, const Options& o, bool walkTable, bool writeXref) {
-    ScanFixture f;
-    ParamBlock& p = f.scan.Params;
-    p.inputFile = name;
-    p.outputFile = "*";
-    p.procTableList = OnOff::On;
-    p.codeAnalysis = OnOff::On;
-    p.crossReference = CrossRefMode::Procedural;
-    p.readXrefFile = YesNoOpt::Yes;
-    p.createXrefFile = writeXref ? YesNoOpt::Yes : YesNoOpt::No;
-    o.set(p);
-    f.scan.hooks.clock = BatchClock;
-    f.scan.hooks.dataDirectoryXref = false;
-    f.scan.hooks.sectionsWalkTable = walkTable;
-    PrepareRun(f.scan);
-    PerFileRun(f.scan);
-    return Slurp(f.scan.run.outputPath);
+    return ListToFile(name, writeXref, [&](ParamBlock& p, ScanHooks& hooks) {
+        p.crossReference = CrossRefMode::Procedural;
+        o.set(p);
+        hooks.sectionsWalkTable = walkTable;
+    });
 }
 
 TEST(XrefSections, ListWhatTheWalkOverTheTableLists) {
