@@ -116,34 +116,42 @@ bool IndexFields(IdentTable& t, IdentTable::FieldIndex& x, IdentEntry* head, con
     return true;
 }
 
+// The first field of `name` in a list from `f` on, walked.
+IdentEntry* WalkFields(IdentEntry* f, const IdentKeyText& name) {
+    for (; f != nullptr; f = f->nextField)
+        if (SameText(f->name, name)) return f;
+    return nullptr;
+}
+
+// The first field of `name` that an index holds, or nil.
+IdentEntry* IndexedField(const IdentTable::FieldIndex& x, const IdentKeyText& name) {
+    const std::size_t mask = x.cells.size() - 1;
+    for (std::size_t i = NameHash(0, name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
+        if (SameText(x.cells[i]->name, name)) return x.cells[i];
+    return nullptr;
+}
+
 // FindField past the walked part of a long list: `f` is the first field not walked.
 [[gnu::noinline]] IdentEntry* FindFieldInLongList(IdentTable& t, IdentEntry* fields, IdentEntry* f,
                                                   const IdentKeyText& name) {
     IdentTable::FieldIndex& x = t.fieldIndexes[fields];
-    bool usable = true;
-    if (x.givenBack != t.entriesGivenBack || (x.cells.empty() && x.last == nullptr)) {
+    bool usable = !x.refused;
+    if (x.givenBack != t.entriesGivenBack || (x.cells.empty() && !x.refused)) {
         t.fieldIndexCells -= x.cells.size();
-        x = IdentTable::FieldIndex{t.entriesGivenBack, nullptr, {}, 0};
+        x = IdentTable::FieldIndex{t.entriesGivenBack, nullptr, {}, 0, false};
         usable = IndexFields(t, x, fields, nullptr);
-    } else if (x.cells.empty()) {
-        usable = false;  // refused before: the limit was reached
-    } else if (x.last->nextField != nullptr) {
+    } else if (usable && x.last->nextField != nullptr) {
         usable = IndexFields(t, x, fields, x.last);
     }
     if (!usable) {
         // Kept without cells, so that the next lookup walks at once.
         t.fieldIndexCells -= x.cells.size();
-        x.cells = {};
+        std::vector<IdentEntry*>().swap(x.cells);  // its storage too
         x.count = 0;
-        x.last = fields;
-        for (; f != nullptr; f = f->nextField)
-            if (SameText(f->name, name)) return f;
-        return nullptr;
+        x.refused = true;
+        return WalkFields(f, name);
     }
-    const std::size_t mask = x.cells.size() - 1;
-    for (std::size_t i = NameHash(0, name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
-        if (SameText(x.cells[i]->name, name)) return x.cells[i];
-    return nullptr;
+    return IndexedField(x, name);
 }
 
 // Searches a field list (through nextField) for a name: the first field of that name.
@@ -152,11 +160,7 @@ IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) 
     for (int n = 0; f != nullptr && n < ShortFieldList; f = f->nextField, ++n)
         if (SameText(f->name, name)) return f;
     if (f == nullptr) return nullptr;
-    if (scan.hooks.fieldsWalked) {
-        for (; f != nullptr; f = f->nextField)
-            if (SameText(f->name, name)) return f;
-        return nullptr;
-    }
+    if (scan.hooks.fieldsWalked) return WalkFields(f, name);
     return FindFieldInLongList(scan.ids, fields, f, name);
 }
 
@@ -167,11 +171,7 @@ bool IndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry*
     auto it = t.fieldIndexes.find(fields);
     if (it == t.fieldIndexes.end() || it->second.cells.empty() || it->second.givenBack != t.entriesGivenBack)
         return false;
-    const IdentTable::FieldIndex& x = it->second;
-    const std::size_t mask = x.cells.size() - 1;
-    for (std::size_t i = NameHash(0, entry->name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
-        if (SameText(x.cells[i]->name, entry->name)) return x.cells[i] == entry;
-    return false;
+    return IndexedField(it->second, entry->name) == entry;
 }
 
 // Records a reference to `name` on FindIdent's own account, keeping the current key.

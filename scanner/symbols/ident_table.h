@@ -75,6 +75,7 @@ struct IdentTable {
         IdentEntry* last;                  // the list's last field, as far as indexed
         std::vector<IdentEntry*> cells;    // open addressing by name; the first field of each name
         std::size_t count;
+        bool refused;                      // no cells: the limit was reached, the list is walked
     };
     std::unordered_map<const IdentEntry*, FieldIndex> fieldIndexes;
     std::size_t fieldIndexCells = 0;       // all the indexes' cells, within FieldIndexCellLimit
