@@ -7,9 +7,11 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -112,8 +114,9 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
 // or source error. `out` takes the listing when it goes to standard output, `err` the
 // status messages. With a site, the run is captured and its page (number `index`) is
 // written; a page that cannot be written fails the file.
+// Lists one file; `createdListing`, when given, receives the listing file the run created.
 bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
-                 std::FILE* err, HtmlSite* site, std::size_t index) {
+                 std::FILE* err, HtmlSite* site, std::size_t index, std::string* createdListing = nullptr) {
     ScriptedKeys keys(options.keys, 'Y', false);
     Console con;
     con.keys = &keys;
@@ -148,6 +151,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     RunBatchFile(scan);
     std::fflush(out);
     const RunState& run = scan.run;
+    if (createdListing) *createdListing = run.listingFile;
     bool ok = !(run.errorsSeen || run.stopRequested || run.fatalError);
     if (site) {
         HtmlRunEnded(scan);
@@ -372,6 +376,8 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
                          standard output; an empty PATH means the printer). Without -o: the
                          record's outputFile when it is not empty, otherwise standard output.
                          A "*" takes the input's name, so -o '*.LST' lists many files at once.
+                         When inputs give one listing name, each listing replaces the one
+                         before, and a warning says so.
       --html DIR         also write each FILE's listing as a linked HTML page in DIR (made
                          when missing), with DIR/index.html listing the files; the text
                          listing is unchanged
@@ -427,8 +433,19 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     if (atOnce) {
         status = RunParallel(options, record, site.get(), out, err);
     } else {
-        for (std::size_t i = 0; i < options.files.size(); ++i)
-            if (!ListOneFile(options, record, options.files[i], out, err, site.get(), i)) status = BatchFileFailed;
+        // A listing file that a later input's listing replaces is lost to the user: say so.
+        std::map<std::string, std::size_t> writers;
+        for (std::size_t i = 0; i < options.files.size(); ++i) {
+            std::string created;
+            if (!ListOneFile(options, record, options.files[i], out, err, site.get(), i, &created))
+                status = BatchFileFailed;
+            if (created.empty()) continue;
+            auto [at, first] = writers.try_emplace(created, i);
+            if (first) continue;
+            Say(err, options.files[i],
+                "its listing replaces that of " + options.files[at->second] + " in " + created);
+            at->second = i;
+        }
     }
     if (site && !site->WriteIndex(error)) {
         Say(err, Program, "cannot write the hypertext index: " + error);

@@ -72,6 +72,7 @@ void CreateListingFile(Scan& scan, const std::string& hostPath) {
     }
     run.outputBorrowed = false;
     run.outputOpen = true;
+    run.listingFile = hostPath;
     HoldOutput(run);
 }
 

@@ -107,6 +107,7 @@ struct RunState {
     std::string outputSpecDir, outputSpecName, outputSpecExt;
     PStr<200> columnHeading{};
     std::string outputPath;
+    std::string listingFile;      // the listing file this run created, empty when none
 
     // The run's input and output names: the record's fields or the hooks' replacements.
     std::string inputFile, outputFile;

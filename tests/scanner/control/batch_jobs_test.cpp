@@ -47,20 +47,43 @@ TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
     }
 }
 
-// Two inputs that name the same listing file: the later one's listing is what remains,
-// as when they are listed one after another.
+// Inputs that name the same listing file: the later one's listing is what remains, as
+// when they are listed one after another, and a warning names the listing it replaced,
+// quiet or not. Inputs with listings of their own get no warning.
 TEST(BatchJobs, InputsSharingAListingNameKeepTheirOrder) {
     ScratchDir dir;
     dir.write("A/MAIN.PAS", "PROGRAM First;\nBEGIN\nEND.\n");
     dir.write("B/MAIN.PAS", "PROGRAM Second;\nVAR I: Integer;\nBEGIN\n  I := 1\nEND.\n");
-    for (const char* spec : {"*.LST", "ALL.LST"}) {
-        const std::vector<std::string> words = {"-o", spec, "A/MAIN.PAS", "B/MAIN.PAS"};
-        const Outcome one = ListFiles(dir, words, 1);
-        const Outcome many = ListFiles(dir, words, 2);
-        ASSERT_EQ(one.files.size(), 1u) << spec;
-        EXPECT_NE(one.files.begin()->second.find("SECOND"), std::string::npos) << spec;
-        EXPECT_EQ(many.files, one.files) << spec;
-        EXPECT_EQ(many.err, one.err) << spec;
+    dir.write("B/OTHER.PAS", "PROGRAM Other;\nBEGIN\nEND.\n");
+    const std::string replaced = "B/MAIN.PAS: its listing replaces that of A/MAIN.PAS in ";
+    struct Case {
+        std::vector<std::string> words;
+        std::size_t listings;
+        std::string warning;  // how the warning ends, empty when there is none
+    };
+    const Case cases[] = {
+        {{"-o", "*.LST", "A/MAIN.PAS", "B/MAIN.PAS"}, 1, "MAIN.LST\n"},
+        {{"-o", "ALL.LST", "A/MAIN.PAS", "B/MAIN.PAS"}, 1, "ALL.LST\n"},
+        {{"-q", "-o", "ALL.LST", "A/MAIN.PAS", "B/MAIN.PAS"}, 1, "ALL.LST\n"},
+        {{"-o", "*.LST", "A/MAIN.PAS", "B/OTHER.PAS"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& w : c.words) label += w + " ";
+        const Outcome one = ListFiles(dir, c.words, 1);
+        const Outcome many = ListFiles(dir, c.words, 2);
+        EXPECT_EQ(one.status, BatchAllListed) << label;
+        ASSERT_EQ(one.files.size(), c.listings) << label;
+        EXPECT_EQ(many.files, one.files) << label;
+        EXPECT_EQ(many.err, one.err) << label;
+        const std::size_t at = one.err.find(replaced);
+        if (c.warning.empty()) {
+            EXPECT_EQ(at, std::string::npos) << one.err;
+            continue;
+        }
+        EXPECT_NE(one.files.begin()->second.find("SECOND"), std::string::npos) << label;
+        ASSERT_NE(at, std::string::npos) << one.err;
+        EXPECT_TRUE(one.err.ends_with(c.warning)) << one.err;
     }
 }
 
