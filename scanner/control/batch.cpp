@@ -113,8 +113,8 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
 // polls never stop to present it) and a fresh scan. True when it listed without a set-up
 // or source error. `out` takes the listing when it goes to standard output, `err` the
 // status messages. With a site, the run is captured and its page (number `index`) is
-// written; a page that cannot be written fails the file.
-// Lists one file; `createdListing`, when given, receives the listing file the run created.
+// written; a page that cannot be written fails the file. `createdListing`, when given,
+// receives the name of the listing file the run created (empty when it created none).
 bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
                  std::FILE* err, HtmlSite* site, std::size_t index, std::string* createdListing = nullptr) {
     ScriptedKeys keys(options.keys, 'Y', false);
