@@ -3,7 +3,6 @@
 #include <stdio.h>  // open_memstream
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -194,39 +193,61 @@ struct JobResult {
     std::size_t messagesSize = 0;
     bool ok = false;
     bool done = false;
+    bool written = false;  // listed straight to the output: nothing left to write
 };
 
 // Lists the files on up to `jobs` threads, each file in its own scan with its own console,
 // and writes each file's listing (when it goes to standard output) and messages in input
-// order as soon as the files before it are written.
+// order as soon as the files before it are written. A file taken when every file before
+// it is written is listed straight to the output, as one after another; the others are
+// held until their turn. No file is taken while the held output reaches
+// `heldOutputLimit` bytes, so a slow file does not make the rest pile up in memory.
 int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, std::FILE* out,
                 std::FILE* err) {
     const std::size_t count = options.files.size();
     std::vector<JobResult> results(count);
     std::mutex lock;
-    std::condition_variable finished;
-    std::atomic<std::size_t> nextFile{0};
+    std::condition_variable finished, room;
+    std::size_t nextFile = 0, writtenFiles = 0, heldBytes = 0;  // under `lock`
     auto worker = [&] {
-        for (std::size_t i = nextFile++; i < count; i = nextFile++) {
+        for (;;) {
+            std::size_t i;
+            bool straight;
+            {
+                std::unique_lock<std::mutex> g(lock);
+                room.wait(g, [&] {
+                    return nextFile >= count || heldBytes < options.heldOutputLimit || nextFile == writtenFiles;
+                });
+                if (nextFile >= count) return;
+                i = nextFile++;
+                straight = i == writtenFiles;
+            }
             JobResult r;
-            std::FILE* listing = open_memstream(&r.listing, &r.listingSize);
-            std::FILE* messages = open_memstream(&r.messages, &r.messagesSize);
-            if (listing == nullptr || messages == nullptr) {
-                // Out of memory for the buffers: this file is listed straight away later.
-                if (listing) std::fclose(listing);
-                if (messages) std::fclose(messages);
-                std::free(r.listing);
-                std::free(r.messages);
-                r = JobResult{};
-                r.ok = false;
-                r.listingSize = static_cast<std::size_t>(-1);
+            if (straight) {
+                r.ok = ListOneFile(options, record, options.files[i], out, err, site, i);
+                r.written = true;
             } else {
-                r.ok = ListOneFile(options, record, options.files[i], listing, messages, site, i);
-                std::fclose(listing);
-                std::fclose(messages);
+                std::FILE* listing = open_memstream(&r.listing, &r.listingSize);
+                std::FILE* messages = open_memstream(&r.messages, &r.messagesSize);
+                if (listing == nullptr || messages == nullptr) {
+                    // Out of memory for the buffers: this file is listed straight away later.
+                    if (listing) std::fclose(listing);
+                    if (messages) std::fclose(messages);
+                    std::free(r.listing);
+                    std::free(r.messages);
+                    r = JobResult{};
+                    r.ok = false;
+                    r.listingSize = static_cast<std::size_t>(-1);
+                } else {
+                    r.ok = ListOneFile(options, record, options.files[i], listing, messages, site, i);
+                    std::fclose(listing);
+                    std::fclose(messages);
+                }
             }
             r.done = true;
             std::lock_guard<std::mutex> g(lock);
+            if (!r.written && r.listingSize != static_cast<std::size_t>(-1))
+                heldBytes += r.listingSize + r.messagesSize;
             results[i] = r;
             finished.notify_all();
         }
@@ -257,17 +278,31 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             r = results[i];
         }
         bool ok = r.ok;
-        if (r.listingSize == static_cast<std::size_t>(-1)) {
+        std::size_t held = 0;
+        if (r.written) {
+            // on the output already
+        } else if (r.listingSize == static_cast<std::size_t>(-1)) {
             ok = ListOneFile(options, record, options.files[i], out, err, site, i);
         } else {
             if (r.listingSize != 0) std::fwrite(r.listing, 1, r.listingSize, out);
             std::fflush(out);
             if (r.messagesSize != 0) std::fwrite(r.messages, 1, r.messagesSize, err);
             std::fflush(err);
+            held = r.listingSize + r.messagesSize;
         }
         std::free(r.listing);
         std::free(r.messages);
         if (!ok) status = BatchFileFailed;
+        bool wake;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            writtenFiles = i + 1;
+            // Workers wait only while the held output is at its limit, or for the head.
+            wake = (heldBytes >= options.heldOutputLimit && heldBytes - held < options.heldOutputLimit) ||
+                   nextFile == writtenFiles;
+            heldBytes -= held;
+        }
+        if (wake) room.notify_all();
     }
     for (std::thread& t : pool) t.join();
     return status;

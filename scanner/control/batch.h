@@ -3,6 +3,7 @@
 // screen, prompts answered from a key script, status messages on standard error.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -28,6 +29,9 @@ struct BatchOptions {
     std::vector<std::string> files;
     std::function<std::tm()> clock;     // not an option: the runs' date and time (tests fix it)
     XrefFileCache* xrefFiles = nullptr; // not an option: set by RunBatch for its runs
+    // Not an option: with -j, how many bytes of finished files' output may wait for the
+    // files before them before no further file is started (tests make it small).
+    std::size_t heldOutputLimit = std::size_t{16} << 20;
 };
 
 // Exit statuses.

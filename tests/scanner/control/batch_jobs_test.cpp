@@ -33,17 +33,23 @@ TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
         {"one listing file per input", {"-o", "*.LST", "-s", "crossReference=Comprehensive"}},
         {"quiet", {"-q", "-s", "crossReference=Procedural"}},
     };
+    // The output that may wait for earlier files: the usual room; none, so that each file
+    // starts only when all before it are written and is listed straight to the output;
+    // one byte, so that files run at once but none starts while one waits.
+    const std::size_t limits[] = {BatchOptions{}.heldOutputLimit, 0, 1};
     for (const Case& c : cases) {
         std::vector<std::string> words = c.words;
         words.insert(words.end(), files.begin(), files.end());
         const Outcome one = ListFiles(dir, words, 1);
-        const Outcome many = ListFiles(dir, words, 4);
         EXPECT_EQ(one.status, 1) << c.name;  // the files with a source error
-        EXPECT_EQ(many.status, one.status) << c.name;
-        EXPECT_EQ(many.out, one.out) << c.name;
-        EXPECT_EQ(many.err, one.err) << c.name;
-        EXPECT_EQ(many.files, one.files) << c.name;
         EXPECT_FALSE(one.out.empty() && one.files.empty()) << c.name;
+        for (std::size_t limit : limits) {
+            const Outcome many = ListFiles(dir, words, 4, limit);
+            EXPECT_EQ(many.status, one.status) << c.name << ", limit " << limit;
+            EXPECT_EQ(many.out, one.out) << c.name << ", limit " << limit;
+            EXPECT_EQ(many.err, one.err) << c.name << ", limit " << limit;
+            EXPECT_EQ(many.files, one.files) << c.name << ", limit " << limit;
+        }
     }
 }
 
