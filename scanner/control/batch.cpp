@@ -193,7 +193,10 @@ struct JobResult {
     std::size_t messagesSize = 0;
     bool ok = false;
     bool done = false;
-    bool written = false;  // listed straight to the output: nothing left to write
+    // Held: the listing and messages above wait for their turn. Written: listed straight
+    // to the output, nothing left to write. Unlisted: no room for the buffers, so the
+    // file is listed when its turn comes.
+    enum class Kept { Held, Written, Unlisted } kept = Kept::Held;
 };
 
 // Lists the files on up to `jobs` threads, each file in its own scan with its own console,
@@ -225,19 +228,17 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             JobResult r;
             if (straight) {
                 r.ok = ListOneFile(options, record, options.files[i], out, err, site, i);
-                r.written = true;
+                r.kept = JobResult::Kept::Written;
             } else {
                 std::FILE* listing = open_memstream(&r.listing, &r.listingSize);
                 std::FILE* messages = open_memstream(&r.messages, &r.messagesSize);
                 if (listing == nullptr || messages == nullptr) {
-                    // Out of memory for the buffers: this file is listed straight away later.
                     if (listing) std::fclose(listing);
                     if (messages) std::fclose(messages);
                     std::free(r.listing);
                     std::free(r.messages);
                     r = JobResult{};
-                    r.ok = false;
-                    r.listingSize = static_cast<std::size_t>(-1);
+                    r.kept = JobResult::Kept::Unlisted;
                 } else {
                     r.ok = ListOneFile(options, record, options.files[i], listing, messages, site, i);
                     std::fclose(listing);
@@ -246,8 +247,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             }
             r.done = true;
             std::lock_guard<std::mutex> g(lock);
-            if (!r.written && r.listingSize != static_cast<std::size_t>(-1))
-                heldBytes += r.listingSize + r.messagesSize;
+            if (r.kept == JobResult::Kept::Held) heldBytes += r.listingSize + r.messagesSize;
             results[i] = r;
             finished.notify_all();
         }
@@ -279,11 +279,9 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
         }
         bool ok = r.ok;
         std::size_t held = 0;
-        if (r.written) {
-            // on the output already
-        } else if (r.listingSize == static_cast<std::size_t>(-1)) {
+        if (r.kept == JobResult::Kept::Unlisted) {
             ok = ListOneFile(options, record, options.files[i], out, err, site, i);
-        } else {
+        } else if (r.kept == JobResult::Kept::Held) {
             if (r.listingSize != 0) std::fwrite(r.listing, 1, r.listingSize, out);
             std::fflush(out);
             if (r.messagesSize != 0) std::fwrite(r.messages, 1, r.messagesSize, err);
