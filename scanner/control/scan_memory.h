@@ -20,7 +20,7 @@ public:
     static constexpr std::size_t DefaultBudget = 256u * 1024u * 1024u;
 
     explicit ScanMemory(std::size_t budget = DefaultBudget) : budget_(budget) {}
-    ~ScanMemory() { DropAhead(); }
+    ~ScanMemory() { Release(); }
     ScanMemory(const ScanMemory&) = delete;
     ScanMemory& operator=(const ScanMemory&) = delete;
 
@@ -63,6 +63,7 @@ public:
     // Gives back everything at once (the end of a file's run).
     void Release() {
         DropAhead();
+        KeepSpares();
         chunks_.clear();
         chunkSize_ = 0;
         offset_ = 0;
@@ -76,12 +77,12 @@ private:
         if (chunks_.empty() || at + size > chunkSize_) {
             const std::size_t want = NextChunkSize(size);
             // Not cleared here: each object is cleared as it is handed out.
-            chunks_.emplace_back(NewChunk(want));
+            chunks_.push_back({NewChunk(want), want});
             if (want == LargeChunkSize) PrepareAhead();
             chunkSize_ = want;
             at = 0;
         }
-        void* p = chunks_.back().get() + at;
+        void* p = chunks_.back().storage.get() + at;
         offset_ = at + size;
         used_ += size;
         return p;
@@ -105,7 +106,16 @@ private:
         const std::size_t chunk = n >= ChunksBeforeLarge ? LargeChunkSize : ChunkSize >> (n < 2 ? 2 - n : 0);
         return size > chunk ? size : chunk;
     }
+    struct Held {
+        Chunk storage;
+        std::size_t size;
+    };
+    // A chunk of the first sizes comes from what this thread's earlier scans gave back when
+    // it can, and goes back there (`KeepSpares`): a batch of small files takes the same few
+    // chunks again, instead of taking them from the system and giving them back for every
+    // file (which, as the sizes fall, can grow and shrink the heap twice a file).
     Chunk NewChunk(std::size_t size);
+    void KeepSpares();
     // A large scan's next large chunk is mapped in on a thread of its own while the scan
     // fills the current one: the system clears every fresh page on its first touch, a cost
     // that would otherwise fall to the scan.
@@ -114,7 +124,7 @@ private:
     std::future<std::byte*> ahead_;
     std::size_t budget_;
     std::size_t used_ = 0;
-    std::vector<Chunk> chunks_;
+    std::vector<Held> chunks_;
     std::size_t chunkSize_ = 0;
     std::size_t offset_ = 0;
 };
