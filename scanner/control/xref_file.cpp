@@ -361,14 +361,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     IdentEntry* unit = NewLoadedEntry(scan);
     unit->name = f.unit.name.view();
     // The name as written in the heading, when it spells the key.
-    unit->spelling = unit->name;
-    if (f.unit.spelling.len == unit->name.size()) {
-        const std::string_view s = f.unit.spelling.view();
-        bool same = true;
-        for (std::size_t i = 0; same && i < s.size(); ++i)
-            same = (s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i]) == unit->name[i];
-        if (same) unit->spelling = s;
-    }
+    SetSpelling(*unit, f.unit.spelling.view());
     unit->identClass = IdentClass::Unit;
     unit->self = unit;
     unit->typeInitial = ' ';

@@ -213,7 +213,7 @@ void InsertAutoComment(Scan& scan) {
         // 3. The routine, program or unit of this level.
         AppendListing(scan, CaseWord(scan, KindWord(owner->identClass), true).view());
         AppendListingChar(scan, ' ');
-        AppendListing(scan, CaseWord(scan, owner->spelling.empty() ? owner->name.view() : owner->spelling.view(), false)
+        AppendListing(scan, CaseWord(scan, Spelling(*owner).view(), false)
                                 .view());
         AppendListingChar(scan, ' ');
     } else {

@@ -42,9 +42,7 @@ void OpenStructureComment(Scan& scan, std::uint8_t word, const IdentEntry* entit
     if (!AutoCommentingOn(scan) || p.AutoCommentDepth >= AutoCommentSlots) return;
     PStr<20> text = Cased(scan, ReservedWordText(word));
     text.append(" ");
-    if (entity != nullptr) text.append(Cased(scan, entity->spelling.empty() ? entity->name.view()
-                                                                             : entity->spelling.view())
-                                           .view());
+    if (entity != nullptr) text.append(Cased(scan, Spelling(*entity).view()).view());
     p.AutoCommentText[p.AutoCommentDepth] = text.view();
 }
 

@@ -39,10 +39,31 @@ IdentRecord ToRecord(const IdentEntry& e) {
     return r;
 }
 
+IdentKeyText Spelling(const IdentEntry& e) {
+    IdentKeyText s = e.name;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((e.lowerCase[i / 8] >> (i % 8) & 1u) != 0) s[i] = static_cast<char>(s[i] - 'A' + 'a');
+    return s;
+}
+
+void SetSpelling(IdentEntry& e, std::string_view written) {
+    std::uint8_t lower[3] = {};
+    bool spells = written.size() == e.name.size();
+    for (std::size_t i = 0; spells && i < written.size(); ++i) {
+        const char c = written[i];
+        if (c >= 'a' && c <= 'z') {
+            lower[i / 8] = static_cast<std::uint8_t>(lower[i / 8] | 1u << (i % 8));
+            spells = c - 'a' + 'A' == e.name[i];
+        } else {
+            spells = c == e.name[i];
+        }
+    }
+    for (std::size_t k = 0; k < 3; ++k) e.lowerCase[k] = spells ? lower[k] : 0;
+}
+
 IdentEntry FromRecord(const IdentRecord& r) {
     IdentEntry e{};
     e.name.assign(r.name.view());
-    e.spelling = e.name;
     e.identClass = static_cast<IdentClass>(r.identClass);
     e.declLine = {r.declLine, r.declSubLine};
     e.fileNumber = r.fileNumber;

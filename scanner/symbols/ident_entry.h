@@ -111,7 +111,7 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
-// Links first and the one-byte fields packed behind them, so that an entry takes 160
+// Links first and the one-byte fields packed behind them, so that an entry takes 144
 // bytes with the links the identifier table keeps for itself.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
@@ -157,15 +157,22 @@ struct IdentEntry {
     bool isFunctionType : 1;
     bool isArray : 1;
     bool isVirtual : 1;
-    // Not part of the record image: the name as first written where it was declared
-    // (the listed form of an identifier "As Is" in automatic comments). Last, so that
-    // what a lookup reads of an entry (the name, the level, the class and the flags)
-    // lies close together.
-    IdentKeyText spelling;
+    // Not part of the record image: the name's characters first written in lower case
+    // where it was declared, bit i for character i (`Spelling` gives the listed form of an
+    // identifier "As Is" in automatic comments). The written form differs from the key
+    // only in the case of its letters, so three bytes keep it.
+    std::uint8_t lowerCase[3];
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(sizeof(IdentEntry) <= 160);
+static_assert(sizeof(IdentEntry) <= 144);
+static_assert(IdentKeyText::Capacity <= 24);
+
+// The entry's name as first written where it was declared (the name itself when unknown).
+IdentKeyText Spelling(const IdentEntry& entry);
+// Keeps `written` as the entry's spelling when it spells the name in letters of either
+// case; anything else leaves the name as it stands.
+void SetSpelling(IdentEntry& entry, std::string_view written);
 
 constexpr std::size_t RefsPerBlock = 10;
 

@@ -66,19 +66,6 @@ void GiveBackEntry(Scan& scan, IdentEntry* e) {
     scan.memory.Give(sizeof(IdentEntry));
 }
 
-// The name to keep for the listed form: the token as written when it spells the key.
-IdentKeyText DeclarationSpelling(const Scan& scan) {
-    const auto& raw = scan.tok.RawText;
-    const auto& key = scan.tok.IdentKey;
-    if (raw.size() != key.size()) return key;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        char c = raw[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != key[i]) return key;
-    }
-    return raw;
-}
-
 std::size_t NameHash(std::size_t bucket, const IdentKeyText& name);
 
 // A field list as long as this is walked; a longer one is looked up through its index.
@@ -976,7 +963,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     // 7. Initialise (the arena gives zeroed storage: links nil, flags and numbers 0).
     IdentEntry& n = *entry;
     n.name = scan.tok.IdentKey;
-    n.spelling = DeclarationSpelling(scan);
+    SetSpelling(n, scan.tok.RawText.view());
     n.ownerUnit = scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr;
     n.fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
     n.enclosingRoutine = p.ScopeOwner[L];

@@ -284,7 +284,7 @@ TEST_P(AutoComment, NamesTheRoutineAfterItsEnd) {
     Start(c.source);
     IdentEntry draw{};
     draw.name = "DRAW";
-    draw.spelling = "Draw";
+    SetSpelling(draw, "Draw");
     draw.identClass = IdentClass::Procedr;
     scan.parse.LexicalLevel = 2;
     scan.parse.ScopeOwner[2] = &draw;

@@ -154,7 +154,7 @@ TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
     IdentEntry* e = nullptr;
     DeclareIdent(scan, e, true);
     EXPECT_EQ(e->name, "COUNT");
-    EXPECT_EQ(e->spelling, "Count");
+    EXPECT_EQ(Spelling(*e), "Count");
     EXPECT_EQ(e->ownerUnit, &unit);
     EXPECT_EQ(e->enclosingRoutine, &owner);
     EXPECT_EQ(e->level, 2);
@@ -524,6 +524,37 @@ TEST_F(IdentTableTest, RecordImageKeepsEveryValueField) {
     EXPECT_EQ(back.declLine, e->declLine);
     EXPECT_TRUE(back.isVirtual && back.isPublic && back.active);
     EXPECT_EQ(back.refs, nullptr);
+}
+
+// The declared form is kept when it spells the key; any other text leaves the key.
+TEST_F(IdentTableTest, DeclarationKeepsTheWrittenFormOfItsKey) {
+    struct Case {
+        std::string_view key, written, spelling;
+    };
+    const Case cases[] = {
+        {"COUNT", "Count", "Count"},
+        {"COUNT", "COUNT", "COUNT"},
+        {"COUNT", "count", "count"},
+        {"MY_VAR2", "my_Var2", "my_Var2"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQrSt", "ABCDEFGHIJKLMNOPQrSt"},  // the third byte's bits
+        {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+        {"COUNT", "Cnt", "COUNT"},     // another length
+        {"COUNT", "Coint", "COUNT"},   // another letter
+        {"A1", "a!", "A1"},            // a digit is not a case of anything
+    };
+    for (const Case& c : cases) {
+        Start("");
+        scan.tok.CurrentPosition = {2, 0};
+        Key(c.key);
+        scan.tok.RawText = c.written;
+        scan.parse.LexicalLevel = 2;
+        IdentEntry* e = nullptr;
+        DeclareIdent(scan, e, true);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Spelling(*e), c.spelling) << c.written;
+        EXPECT_EQ(e->name, c.key) << c.written;
+        EXPECT_EQ(Spelling(FromRecord(ToRecord(*e))), c.key) << "a record keeps no spelling: " << c.written;
+    }
 }
 
 TEST(IdentLabels, ClassAndTypeLabels) {
