@@ -1,6 +1,6 @@
 #include "scanner/control/batch.h"
 
-#include <stdio.h>  // open_memstream
+#include <stdio.h>  // fopencookie
 
 #include <algorithm>
 #include <cctype>
@@ -185,37 +185,86 @@ bool IndependentRuns(const BatchOptions& options, const ParamBlock& record) {
     return true;
 }
 
-// What one file's run left to be written out in input order.
-struct JobResult {
-    char* listing = nullptr;
-    std::size_t listingSize = 0;
-    char* messages = nullptr;
-    std::size_t messagesSize = 0;
+// The output of a file listed while earlier files are still being written: held until
+// its turn comes, then written, and whatever the run writes after that passed straight on.
+class HeldOutput {
+public:
+    explicit HeldOutput(std::FILE* target) : target_(target) {}
+    HeldOutput(const HeldOutput&) = delete;
+    HeldOutput& operator=(const HeldOutput&) = delete;
+
+    // A stream for the run to write on, or nil when none can be made.
+    std::FILE* Open() {
+        const cookie_io_functions_t io = {nullptr, &HeldOutput::Write, nullptr, nullptr};
+        return fopencookie(this, "w", io);
+    }
+    // The run is done: what is held keeps no room to grow. Returns the bytes held.
+    std::size_t Finish() {
+        std::lock_guard<std::mutex> g(lock_);
+        if (held_.capacity() - held_.size() > held_.size() / 8) held_.shrink_to_fit();
+        return held_.size();
+    }
+    // The file's turn: what is held goes out, and later writes go straight through.
+    void Release() {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), target_);
+        std::fflush(target_);
+        std::string().swap(held_);
+        straight_ = true;
+    }
+
+private:
+    static ssize_t Write(void* cookie, const char* data, std::size_t size) {
+        auto* self = static_cast<HeldOutput*>(cookie);
+        std::lock_guard<std::mutex> g(self->lock_);
+        if (self->straight_) {
+            std::fwrite(data, 1, size, self->target_);
+        } else {
+            try {
+                self->held_.append(data, size);
+            } catch (const std::bad_alloc&) {
+                return -1;  // the run sees a failed write, as on a full disk
+            }
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    std::mutex lock_;
+    std::string held_;
+    std::FILE* target_;
+    bool straight_ = false;
+};
+
+// One file's run as the jobs see it, under the batch's lock.
+struct Job {
+    // Set when the file is taken: nil when it is listed straight to the output.
+    std::unique_ptr<HeldOutput> listing, messages;
+    bool unlisted = false;  // no streams for its output: listed when its turn comes
     bool ok = false;
     bool done = false;
-    // Held: the listing and messages above wait for their turn. Written: listed straight
-    // to the output, nothing left to write. Unlisted: no room for the buffers, so the
-    // file is listed when its turn comes.
-    enum class Kept { Held, Written, Unlisted } kept = Kept::Held;
+    std::size_t heldBytes = 0;  // held when it was done, counted in the batch's held output
 };
 
 // Lists the files on up to `jobs` threads, each file in its own scan with its own console,
 // and writes each file's listing (when it goes to standard output) and messages in input
-// order as soon as the files before it are written. A file taken when every file before
-// it is written is listed straight to the output, as one after another; the others are
-// held until their turn. No file is taken while the held output reaches
-// `heldOutputLimit` bytes, so a slow file does not make the rest pile up in memory.
+// order. A file taken when every file before it is written is listed straight to the
+// output, as one after another. The others are held until their turn, and from then on
+// pass straight on too, so a long file is not held whole once the files before it are
+// written. No file is taken while the output of finished files that waits for earlier
+// ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest pile up
+// in memory.
 int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, std::FILE* out,
                 std::FILE* err) {
     const std::size_t count = options.files.size();
-    std::vector<JobResult> results(count);
+    std::vector<Job> jobs(count);
     std::mutex lock;
     std::condition_variable finished, room;
     std::size_t nextFile = 0, writtenFiles = 0, heldBytes = 0;  // under `lock`
     auto worker = [&] {
         for (;;) {
             std::size_t i;
-            bool straight;
+            HeldOutput *listing = nullptr, *messages = nullptr;
+            bool unlisted = false;
             {
                 std::unique_lock<std::mutex> g(lock);
                 room.wait(g, [&] {
@@ -223,32 +272,42 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 });
                 if (nextFile >= count) return;
                 i = nextFile++;
-                straight = i == writtenFiles;
-            }
-            JobResult r;
-            if (straight) {
-                r.ok = ListOneFile(options, record, options.files[i], out, err, site, i);
-                r.kept = JobResult::Kept::Written;
-            } else {
-                std::FILE* listing = open_memstream(&r.listing, &r.listingSize);
-                std::FILE* messages = open_memstream(&r.messages, &r.messagesSize);
-                if (listing == nullptr || messages == nullptr) {
-                    if (listing) std::fclose(listing);
-                    if (messages) std::fclose(messages);
-                    std::free(r.listing);
-                    std::free(r.messages);
-                    r = JobResult{};
-                    r.kept = JobResult::Kept::Unlisted;
-                } else {
-                    r.ok = ListOneFile(options, record, options.files[i], listing, messages, site, i);
-                    std::fclose(listing);
-                    std::fclose(messages);
+                if (i != writtenFiles) {
+                    try {
+                        jobs[i].listing = std::make_unique<HeldOutput>(out);
+                        jobs[i].messages = std::make_unique<HeldOutput>(err);
+                        listing = jobs[i].listing.get();
+                        messages = jobs[i].messages.get();
+                    } catch (const std::bad_alloc&) {
+                        jobs[i].listing.reset();
+                        jobs[i].messages.reset();
+                        unlisted = true;  // no room to hold its output
+                    }
                 }
             }
-            r.done = true;
+            bool ok = false;
+            std::size_t held = 0;
+            if (listing == nullptr) {
+                if (!unlisted) ok = ListOneFile(options, record, options.files[i], out, err, site, i);
+            } else {
+                std::FILE* listingStream = listing->Open();
+                std::FILE* messageStream = messages->Open();
+                if (listingStream == nullptr || messageStream == nullptr) {
+                    unlisted = true;
+                } else {
+                    ok = ListOneFile(options, record, options.files[i], listingStream, messageStream, site, i);
+                }
+                if (listingStream) std::fclose(listingStream);
+                if (messageStream) std::fclose(messageStream);
+                if (!unlisted) held = listing->Finish() + messages->Finish();
+            }
             std::lock_guard<std::mutex> g(lock);
-            if (r.kept == JobResult::Kept::Held) heldBytes += r.listingSize + r.messagesSize;
-            results[i] = r;
+            Job& job = jobs[i];
+            job.ok = ok;
+            job.unlisted = unlisted;
+            job.heldBytes = held;
+            job.done = true;
+            heldBytes += held;
             finished.notify_all();
         }
     };
@@ -271,25 +330,35 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
 
     int status = BatchAllListed;
     for (std::size_t i = 0; i < count; ++i) {
-        JobResult r;
+        HeldOutput *listing = nullptr, *messages = nullptr;
+        {
+            // Taken, so that its output is known; a held file's turn has come.
+            std::unique_lock<std::mutex> g(lock);
+            finished.wait(g, [&] { return i < nextFile; });
+            listing = jobs[i].listing.get();
+            messages = jobs[i].messages.get();
+        }
+        if (listing != nullptr) {
+            listing->Release();
+            messages->Release();
+        }
+        bool ok, unlisted;
+        std::size_t held;
         {
             std::unique_lock<std::mutex> g(lock);
-            finished.wait(g, [&] { return results[i].done; });
-            r = results[i];
+            finished.wait(g, [&] { return jobs[i].done; });
+            ok = jobs[i].ok;
+            unlisted = jobs[i].unlisted;
+            held = jobs[i].heldBytes;
+            jobs[i].listing.reset();
+            jobs[i].messages.reset();
         }
-        bool ok = r.ok;
-        std::size_t held = 0;
-        if (r.kept == JobResult::Kept::Unlisted) {
+        if (unlisted) {
             ok = ListOneFile(options, record, options.files[i], out, err, site, i);
-        } else if (r.kept == JobResult::Kept::Held) {
-            if (r.listingSize != 0) std::fwrite(r.listing, 1, r.listingSize, out);
+        } else if (listing != nullptr) {
             std::fflush(out);
-            if (r.messagesSize != 0) std::fwrite(r.messages, 1, r.messagesSize, err);
             std::fflush(err);
-            held = r.listingSize + r.messagesSize;
         }
-        std::free(r.listing);
-        std::free(r.messages);
         if (!ok) status = BatchFileFailed;
         bool wake;
         {

@@ -53,6 +53,33 @@ TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
     }
 }
 
+// A long file taken while the file before it is still being written is held only until
+// its turn; from then on its listing and its messages pass straight on, and all of both
+// arrive in order (its source error, at its end, comes after the switch).
+TEST(BatchJobs, ALongFileHeldBehindAnotherPassesStraightOnAtItsTurn) {
+    ScratchDir dir;
+    std::string text = "PROGRAM Long;\nVAR Total: Integer;\n";
+    for (int k = 0; k < 4000; ++k)
+        text += "PROCEDURE Step" + std::to_string(k) +
+                ";\nVAR I: Integer;\nBEGIN\n  FOR I := 1 TO 10 DO Total := Total + I\nEND;\n";
+    text += "BEGIN\n  Total := 0\n{ never closed\nEND.\n";
+    dir.write("FIRST.PAS", "PROGRAM First;\nBEGIN\nEND.\n");
+    dir.write("LONG.PAS", text);
+    dir.write("LAST.PAS", "PROGRAM Last;\nVAR I: Integer;\nBEGIN\n  I := 1\nEND.\n");
+    const std::vector<std::string> words = {"-s", "crossReference=Comprehensive", "-s", "procTableList=On",
+                                            "FIRST.PAS", "LONG.PAS", "LAST.PAS"};
+    const Outcome one = ListFiles(dir, words, 1);
+    ASSERT_EQ(one.status, BatchFileFailed);
+    ASSERT_NE(one.err.find("LONG.PAS"), std::string::npos) << one.err;
+    ASSERT_NE(one.out.find("Step3999"), std::string::npos);
+    for (std::size_t limit : {BatchOptions{}.heldOutputLimit, std::size_t{1}}) {
+        const Outcome many = ListFiles(dir, words, 2, limit);
+        EXPECT_EQ(many.status, one.status) << "limit " << limit;
+        EXPECT_EQ(many.out, one.out) << "limit " << limit;
+        EXPECT_EQ(many.err, one.err) << "limit " << limit;
+    }
+}
+
 // Inputs that name the same listing file: the later one's listing is what remains, as
 // when they are listed one after another, and a warning names the listing it replaced,
 // quiet or not. Inputs with listings of their own get no warning.
