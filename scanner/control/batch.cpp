@@ -1,6 +1,7 @@
 #include "scanner/control/batch.h"
 
 #include <stdio.h>  // fopencookie
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -128,6 +129,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     scan.hooks.inputFile = file;
     if (options.clock) scan.hooks.clock = options.clock;
     scan.hooks.xrefFiles = options.xrefFiles;
+    scan.hooks.batchInputs = options.inputFiles;
     if (options.output) {
         if (*options.output == "-")
             scan.hooks.listingStream = out;
@@ -479,7 +481,7 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
                          record's outputFile when it is not empty, otherwise standard output.
                          A "*" takes the input's name, so -o '*.LST' lists many files at once.
                          When inputs give one listing name, each listing replaces the one
-                         before, and a warning says so.
+                         before, and a warning says so. No listing is written over a FILE.
       --html DIR         also write each FILE's listing as a linked HTML page in DIR (made
                          when missing), with DIR/index.html listing the files; the text
                          listing is unchanged
@@ -526,6 +528,19 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
             Say(err, Program, "cannot make the hypertext directory " + error);
             return BatchUsageError;
         }
+    }
+    // Listings go to named files: none may replace a source of this run.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles;
+    const bool toFiles = options.output ? *options.output != "-" && !options.output->empty()
+                                        : !record.outputFile.empty();
+    if (toFiles && options.files.size() > 1) {
+        inputFiles.reserve(options.files.size());
+        for (const std::string& file : options.files) {
+            struct stat st;
+            if (::stat(file.c_str(), &st) == 0) inputFiles.emplace_back(st.st_dev, st.st_ino);
+        }
+        std::sort(inputFiles.begin(), inputFiles.end());
+        options.inputFiles = &inputFiles;
     }
     int status = BatchAllListed;
     const bool atOnce = options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record);

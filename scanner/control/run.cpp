@@ -1,8 +1,10 @@
 #include "scanner/control/run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,13 +56,27 @@ std::size_t NameRoom(std::size_t limit) {
     return std::min(limit, StatusFieldRoom(18));
 }
 
-// Creates (or overwrites) the listing file. The input file is never overwritten by its
-// own listing.
+// Whether `hostPath` is one of the sources of the batch run.
+bool IsBatchInput(const Scan& scan, const std::string& hostPath) {
+    const auto* inputs = scan.hooks.batchInputs;
+    struct stat st;
+    if (inputs == nullptr || inputs->empty() || ::stat(hostPath.c_str(), &st) != 0) return false;
+    return std::binary_search(inputs->begin(), inputs->end(),
+                              std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino));
+}
+
+// Creates (or overwrites) the listing file. A source is never overwritten by a listing:
+// not the input, nor another source of the same batch run.
 void CreateListingFile(Scan& scan, const std::string& hostPath) {
     RunState& run = scan.run;
     std::error_code ec;
     if (std::filesystem::equivalent(hostPath, run.inputPath, ec)) {
         ReportDetail(scan, hostPath + ": is the input file");
+        ShowSetupError(scan, "Error in creating output file.");
+        return;
+    }
+    if (IsBatchInput(scan, hostPath)) {
+        ReportDetail(scan, hostPath + ": is one of the input files");
         ShowSetupError(scan, "Error in creating output file.");
         return;
     }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos_time.h"
@@ -71,6 +73,9 @@ struct ScanHooks {
     HtmlCapture* html = nullptr;
     // When set, XREF files are read through this cache (a batch run over many sources).
     XrefFileCache* xrefFiles = nullptr;
+    // When set, the files of a batch run's sources as (device, inode), in order: no
+    // listing file is written over one of them.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>* batchInputs = nullptr;
     // Nobody sees the screen (a batch run): the line counters are not drawn on it.
     bool screenUnseen = false;
     // When set, a routine's cross-reference section walks the whole table for its entries;

@@ -2,6 +2,9 @@
 // the same files listed one after another.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ using test::CopyFixtures;
 using test::ListFiles;
 using test::Outcome;
 using test::ScratchDir;
+using test::Slurp;
+namespace fs = std::filesystem;
 
 TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
     ScratchDir dir;
@@ -117,6 +122,50 @@ TEST(BatchJobs, InputsSharingAListingNameKeepTheirOrder) {
         EXPECT_NE(one.files.begin()->second.find("SECOND"), std::string::npos) << label;
         ASSERT_NE(at, std::string::npos) << one.err;
         EXPECT_TRUE(one.err.ends_with(c.warning)) << one.err;
+    }
+}
+
+// No listing replaces a source of the same run: a listing file that is another input is
+// refused, as one that is the file's own input is, the other files are listed, and every
+// source stays as it was.
+TEST(BatchFolders, NoListingReplacesASourceOfTheRun) {
+    ScratchDir dir;
+    const std::map<std::string, std::string> sources = {
+        {"A.PAS", "PROGRAM First;\nBEGIN\nEND.\n"},
+        {"B.PAS", "PROGRAM Second;\nBEGIN\nEND.\n"},
+        {"OUT/A.PAS", "PROGRAM Third;\nBEGIN\nEND.\n"},
+    };
+    for (const auto& [name, text] : sources) dir.write(name, text);
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::array<std::string, 3>> refused;  // each listing refused: input, listing, why
+        std::string listed;                // a listing file made, empty for none
+    };
+    const Case cases[] = {
+        {{"-o", "B.PAS", "A.PAS", "B.PAS"},
+         {{{"A.PAS", "B.PAS", "is one of the input files"}, {"B.PAS", "B.PAS", "is the input file"}}},
+         ""},
+        {{"-o", "OUT/*.PAS", "A.PAS", "B.PAS", "OUT/A.PAS"},
+         {{{"A.PAS", "OUT/A.PAS", "is one of the input files"}, {"OUT/A.PAS", "OUT/A.PAS", "is the input file"}}},
+         "OUT/B.PAS"},
+    };
+    const std::string root = dir.root().string() + "/";
+    for (const Case& c : cases) {
+        for (int jobs : {1, 4}) {
+            const Outcome o = ListFiles(dir, c.words, jobs);
+            const std::string label = c.words[1] + ", -j " + std::to_string(jobs);
+            EXPECT_EQ(o.status, BatchFileFailed) << label;
+            for (const auto& [input, listing, why] : c.refused) {
+                const std::string line = input + ": " + root + listing + ": " + why + "\n";
+                EXPECT_NE(o.err.find(line), std::string::npos) << label << "\n" << line << "\n" << o.err;
+            }
+            for (const auto& [name, text] : sources)
+                EXPECT_EQ(Slurp((dir.root() / name).string()), text) << label << ": " << name;
+            if (c.listed.empty()) continue;
+            const fs::path listed = dir.root() / c.listed;
+            EXPECT_NE(Slurp(listed.string()).find("PROGRAM Second"), std::string::npos) << label;
+            fs::remove(listed);
+        }
     }
 }
 
