@@ -1,5 +1,7 @@
 #include "scanner/symbols/ident_entry.h"
 
+#include <algorithm>
+
 namespace kaldo {
 
 namespace {
@@ -41,24 +43,26 @@ IdentRecord ToRecord(const IdentEntry& e) {
 
 IdentKeyText Spelling(const IdentEntry& e) {
     IdentKeyText s = e.name;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if ((e.lowerCase[i / 8] >> (i % 8) & 1u) != 0) s[i] = static_cast<char>(s[i] - 'A' + 'a');
+    const std::uint32_t lower = e.lowerCase[0] | e.lowerCase[1] << 8 | e.lowerCase[2] << 16;
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(s[i] | (lower >> i & 1u) << 5);
     return s;
 }
 
 void SetSpelling(IdentEntry& e, std::string_view written) {
-    std::uint8_t lower[3] = {};
-    bool spells = written.size() == e.name.size();
-    for (std::size_t i = 0; spells && i < written.size(); ++i) {
-        const char c = written[i];
-        if (c >= 'a' && c <= 'z') {
-            lower[i / 8] = static_cast<std::uint8_t>(lower[i / 8] | 1u << (i % 8));
-            spells = c - 'a' + 'A' == e.name[i];
-        } else {
-            spells = c == e.name[i];
-        }
+    // Without branches on the characters: a declaration's name is short, its case mixed.
+    std::uint32_t lower = 0;
+    unsigned differs = written.size() != e.name.size() ? 1u : 0u;
+    const std::size_t n = std::min(written.size(), e.name.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(written[i]);
+        const unsigned isLower = static_cast<unsigned>(c - 'a') < 26u ? 1u : 0u;
+        differs |= (c - (isLower << 5)) ^ static_cast<unsigned char>(e.name[i]);
+        lower |= isLower << i;
     }
-    for (std::size_t k = 0; k < 3; ++k) e.lowerCase[k] = spells ? lower[k] : 0;
+    if (differs != 0) lower = 0;
+    e.lowerCase[0] = static_cast<std::uint8_t>(lower);
+    e.lowerCase[1] = static_cast<std::uint8_t>(lower >> 8);
+    e.lowerCase[2] = static_cast<std::uint8_t>(lower >> 16);
 }
 
 IdentEntry FromRecord(const IdentRecord& r) {
