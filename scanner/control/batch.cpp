@@ -191,49 +191,73 @@ bool IndependentRuns(const BatchOptions& options, const ParamBlock& record) {
 // its turn comes, then written, and whatever the run writes after that passed straight on.
 class HeldOutput {
 public:
-    explicit HeldOutput(std::FILE* target) : target_(target) {}
+    // `passFrom`: at its turn, a file still running passes straight on once this much is
+    // held (a short file is written whole when done, by the thread writing the output).
+    HeldOutput(std::FILE* target, std::size_t passFrom) : target_(target), passFrom_(passFrom) {}
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
 
-    // A stream for the run to write on, or nil when none can be made.
+    // A stream for the run to write on, or nil when none can be made. Unbuffered: the
+    // listing comes in large pieces from the run's own buffer, and a stream buffer of its
+    // own would cost a file more than all of its writes here.
     std::FILE* Open() {
         const cookie_io_functions_t io = {nullptr, &HeldOutput::Write, nullptr, nullptr};
-        return fopencookie(this, "w", io);
+        std::FILE* f = fopencookie(this, "w", io);
+        if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+        return f;
     }
-    // The run is done: what is held keeps no room to grow. Returns the bytes held.
+    // The run is done (or never started): what is held keeps no room to grow. Returns the
+    // bytes held.
     std::size_t Finish() {
         std::lock_guard<std::mutex> g(lock_);
         if (held_.capacity() - held_.size() > held_.size() / 8) held_.shrink_to_fit();
+        finished_ = true;
+        turn_.notify_all();
         return held_.size();
     }
-    // The file's turn: what is held goes out, and later writes go straight through.
+    // The file's turn: once the run is done or `passFrom` bytes are held, what is held goes
+    // out and later writes go straight through.
+    void AwaitTurn() {
+        std::unique_lock<std::mutex> g(lock_);
+        turn_.wait(g, [&] { return finished_ || held_.size() >= passFrom_; });
+        PassOn();
+    }
+    // The same at once.
     void Release() {
         std::lock_guard<std::mutex> g(lock_);
+        PassOn();
+    }
+
+private:
+    void PassOn() {
         if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), target_);
         std::fflush(target_);
         std::string().swap(held_);
         straight_ = true;
     }
-
-private:
     static ssize_t Write(void* cookie, const char* data, std::size_t size) {
         auto* self = static_cast<HeldOutput*>(cookie);
         std::lock_guard<std::mutex> g(self->lock_);
         if (self->straight_) {
             std::fwrite(data, 1, size, self->target_);
         } else {
+            const bool below = self->held_.size() < self->passFrom_;
             try {
                 self->held_.append(data, size);
             } catch (const std::bad_alloc&) {
                 return -1;  // the run sees a failed write, as on a full disk
             }
+            if (below && self->held_.size() >= self->passFrom_) self->turn_.notify_all();
         }
         return static_cast<ssize_t>(size);
     }
 
     std::mutex lock_;
+    std::condition_variable turn_;
     std::string held_;
     std::FILE* target_;
+    std::size_t passFrom_;
+    bool finished_ = false;
     bool straight_ = false;
 };
 
@@ -276,8 +300,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 i = nextFile++;
                 if (i != writtenFiles) {
                     try {
-                        jobs[i].listing = std::make_unique<HeldOutput>(out);
-                        jobs[i].messages = std::make_unique<HeldOutput>(err);
+                        jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom);
+                        jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom);
                         listing = jobs[i].listing.get();
                         messages = jobs[i].messages.get();
                     } catch (const std::bad_alloc&) {
@@ -301,7 +325,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 }
                 if (listingStream) std::fclose(listingStream);
                 if (messageStream) std::fclose(messageStream);
-                if (!unlisted) held = listing->Finish() + messages->Finish();
+                held = listing->Finish() + messages->Finish();
             }
             std::lock_guard<std::mutex> g(lock);
             Job& job = jobs[i];
@@ -333,27 +357,30 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
     int status = BatchAllListed;
     for (std::size_t i = 0; i < count; ++i) {
         HeldOutput *listing = nullptr, *messages = nullptr;
+        bool done, ok = false, unlisted = false;
+        std::size_t held = 0;
+        auto result = [&] {
+            ok = jobs[i].ok;
+            unlisted = jobs[i].unlisted;
+            held = jobs[i].heldBytes;
+        };
         {
             // Taken, so that its output is known; a held file's turn has come.
             std::unique_lock<std::mutex> g(lock);
             finished.wait(g, [&] { return i < nextFile; });
             listing = jobs[i].listing.get();
             messages = jobs[i].messages.get();
+            done = jobs[i].done;
+            if (done) result();
         }
         if (listing != nullptr) {
-            listing->Release();
+            listing->AwaitTurn();
             messages->Release();
         }
-        bool ok, unlisted;
-        std::size_t held;
-        {
+        if (!done) {
             std::unique_lock<std::mutex> g(lock);
             finished.wait(g, [&] { return jobs[i].done; });
-            ok = jobs[i].ok;
-            unlisted = jobs[i].unlisted;
-            held = jobs[i].heldBytes;
-            jobs[i].listing.reset();
-            jobs[i].messages.reset();
+            result();
         }
         if (unlisted) {
             ok = ListOneFile(options, record, options.files[i], out, err, site, i);
@@ -365,6 +392,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
         bool wake;
         {
             std::lock_guard<std::mutex> g(lock);
+            jobs[i].listing.reset();
+            jobs[i].messages.reset();
             writtenFiles = i + 1;
             // Workers wait only while the held output is at its limit, or for the head.
             wake = (heldBytes >= options.heldOutputLimit && heldBytes - held < options.heldOutputLimit) ||

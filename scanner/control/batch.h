@@ -37,6 +37,9 @@ struct BatchOptions {
     // Not an option: with -j, how many bytes of finished files' output may wait for the
     // files before them before no further file is started (tests make it small).
     std::size_t heldOutputLimit = std::size_t{16} << 20;
+    // Not an option: with -j, how many bytes of a file's listing are held, once its turn
+    // has come while it is still being listed, before the rest passes straight on.
+    std::size_t passRunningFrom = std::size_t{1} << 20;
 };
 
 // Exit statuses.

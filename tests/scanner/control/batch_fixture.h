@@ -32,7 +32,8 @@ struct Outcome {
 inline std::tm BatchClock() { return ClockReading(2026, 3, 14, 9, 26, 53); }
 
 inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs,
-                         std::size_t heldOutputLimit = BatchOptions{}.heldOutputLimit) {
+                         std::size_t heldOutputLimit = BatchOptions{}.heldOutputLimit,
+                         std::size_t passRunningFrom = BatchOptions{}.passRunningFrom) {
     words.insert(words.begin(), {"-j", std::to_string(jobs)});
     std::vector<std::string_view> args(words.begin(), words.end());
     BatchOptions options;
@@ -40,6 +41,7 @@ inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, 
     EXPECT_TRUE(ParseBatchArguments(args, options, error)) << error;
     options.clock = BatchClock;
     options.heldOutputLimit = heldOutputLimit;
+    options.passRunningFrom = passRunningFrom;
     Outcome o;
     char *outText = nullptr, *errText = nullptr;
     std::size_t outSize = 0, errSize = 0;

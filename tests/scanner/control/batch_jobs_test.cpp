@@ -59,8 +59,9 @@ TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
 }
 
 // A long file taken while the file before it is still being written is held only until
-// its turn; from then on its listing and its messages pass straight on, and all of both
-// arrive in order (its source error, at its end, comes after the switch).
+// its turn (and, still running then, until the held part reaches its bound); from then
+// on its listing and its messages pass straight on, and all of both arrive in order (its
+// source error, at its end, comes after the switch).
 TEST(BatchJobs, ALongFileHeldBehindAnotherPassesStraightOnAtItsTurn) {
     ScratchDir dir;
     std::string text = "PROGRAM Long;\nVAR Total: Integer;\n";
@@ -77,11 +78,15 @@ TEST(BatchJobs, ALongFileHeldBehindAnotherPassesStraightOnAtItsTurn) {
     ASSERT_EQ(one.status, BatchFileFailed);
     ASSERT_NE(one.err.find("LONG.PAS"), std::string::npos) << one.err;
     ASSERT_NE(one.out.find("Step3999"), std::string::npos);
-    for (std::size_t limit : {BatchOptions{}.heldOutputLimit, std::size_t{1}}) {
-        const Outcome many = ListFiles(dir, words, 2, limit);
-        EXPECT_EQ(many.status, one.status) << "limit " << limit;
-        EXPECT_EQ(many.out, one.out) << "limit " << limit;
-        EXPECT_EQ(many.err, one.err) << "limit " << limit;
+    const BatchOptions usual;
+    const std::pair<std::size_t, std::size_t> limits[] = {
+        {usual.heldOutputLimit, usual.passRunningFrom}, {usual.heldOutputLimit, 1}, {1, 1}, {1, 4096}};
+    for (const auto& [held, pass] : limits) {
+        const Outcome many = ListFiles(dir, words, 2, held, pass);
+        const std::string label = "held " + std::to_string(held) + ", passed from " + std::to_string(pass);
+        EXPECT_EQ(many.status, one.status) << label;
+        EXPECT_EQ(many.out, one.out) << label;
+        EXPECT_EQ(many.err, one.err) << label;
     }
 }
 
