@@ -274,11 +274,11 @@ struct Job {
 // Lists the files on up to `jobs` threads, each file in its own scan with its own console,
 // and writes each file's listing (when it goes to standard output) and messages in input
 // order. A file taken when every file before it is written is listed straight to the
-// output, as one after another. The others are held until their turn, and from then on
-// pass straight on too, so a long file is not held whole once the files before it are
-// written. No file is taken while the output of finished files that waits for earlier
-// ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest pile up
-// in memory.
+// output, as one after another. The others are held until their turn; one still running
+// then passes straight on once `passRunningFrom` bytes of its listing are held, so a long
+// file is not held whole. No file is taken while the output of finished files that waits
+// for earlier ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest
+// pile up in memory.
 int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, std::FILE* out,
                 std::FILE* err) {
     const std::size_t count = options.files.size();
