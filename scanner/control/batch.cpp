@@ -21,6 +21,7 @@
 #include "params/field_table.h"
 #include "params/param_db.h"
 #include "scanner/control/file_names.h"
+#include "scanner/control/find_file.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
 #include "scanner/control/xref_file.h"
@@ -558,15 +559,21 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
             return BatchUsageError;
         }
     }
-    // Listings go to named files: none may replace a source of this run.
+    // Listings go to named files: none may replace a source of this run, found as the
+    // runs find their inputs.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles;
     const bool toFiles = options.output ? *options.output != "-" && !options.output->empty()
                                         : !record.outputFile.empty();
     if (toFiles && options.files.size() > 1) {
         inputFiles.reserve(options.files.size());
         for (const std::string& file : options.files) {
+            const FoundFile found = FindFile(record, file, record.sourceInputExt.view(), false);
             struct stat st;
-            if (::stat(file.c_str(), &st) == 0) inputFiles.emplace_back(st.st_dev, st.st_ino);
+            if (found.seen)
+                st = *found.seen;
+            else if (!found.found() || ::stat(found.fullName.c_str(), &st) != 0)
+                continue;
+            inputFiles.emplace_back(st.st_dev, st.st_ino);
         }
         std::sort(inputFiles.begin(), inputFiles.end());
         options.inputFiles = &inputFiles;

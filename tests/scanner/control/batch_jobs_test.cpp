@@ -150,6 +150,10 @@ TEST(BatchFolders, NoListingReplacesASourceOfTheRun) {
         {{"-o", "B.PAS", "A.PAS", "B.PAS"},
          {{{"A.PAS", "B.PAS", "is one of the input files"}, {"B.PAS", "B.PAS", "is the input file"}}},
          ""},
+        // Inputs named as the runs find them: without extension, in another case.
+        {{"-o", "B.PAS", "A", "b"},
+         {{{"A", "B.PAS", "is one of the input files"}, {"b", "B.PAS", "is the input file"}}},
+         ""},
         {{"-o", "OUT/*.PAS", "A.PAS", "B.PAS", "OUT/A.PAS"},
          {{{"A.PAS", "OUT/A.PAS", "is one of the input files"}, {"OUT/A.PAS", "OUT/A.PAS", "is the input file"}}},
          "OUT/B.PAS"},
