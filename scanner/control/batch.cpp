@@ -561,11 +561,11 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     }
     // Listings go to named files: none may replace a source of this run, found as the
     // runs find their inputs.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> inputFiles;
+    FileIdentities inputFiles;
     const bool toFiles = options.output ? *options.output != "-" && !options.output->empty()
                                         : !record.outputFile.empty();
     if (toFiles && options.files.size() > 1) {
-        inputFiles.reserve(options.files.size());
+        inputFiles.ids.reserve(options.files.size());
         for (const std::string& file : options.files) {
             const FoundFile found = FindFile(record, file, record.sourceInputExt.view(), false);
             struct stat st;
@@ -573,9 +573,9 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
                 st = *found.seen;
             else if (!found.found() || ::stat(found.fullName.c_str(), &st) != 0)
                 continue;
-            inputFiles.emplace_back(st.st_dev, st.st_ino);
+            inputFiles.Add(st);
         }
-        std::sort(inputFiles.begin(), inputFiles.end());
+        inputFiles.Sort();
         options.inputFiles = &inputFiles;
     }
     int status = BatchAllListed;

@@ -4,19 +4,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kaldo {
 
 class XrefFileCache;
+struct FileIdentities;
 
 struct BatchOptions {
     std::optional<std::string> db;      // -d, --db
@@ -33,7 +32,7 @@ struct BatchOptions {
     XrefFileCache* xrefFiles = nullptr; // not an option: set by RunBatch for its runs
     // Not an option: set by RunBatch when listings go to named files, the sources' files
     // as (device, inode) in order, so that no listing replaces one.
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>* inputFiles = nullptr;
+    const FileIdentities* inputFiles = nullptr;
     // Not an option: with -j, how many bytes of finished files' output may wait for the
     // files before them before no further file is started (tests make it small).
     std::size_t heldOutputLimit = std::size_t{16} << 20;

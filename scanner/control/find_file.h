@@ -3,10 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "params/param_block.h"
 
@@ -24,5 +27,16 @@ struct FoundFile {
 // unless the name starts at a drive or the root, in each directory of the search list
 // (dosPath, or the environment's PATH when dosPath is empty).
 FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_view defaultExt, bool currentFirst);
+
+// Files by what they are, not by name: (device, inode) of each, in order.
+struct FileIdentities {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
+    void Add(const struct stat& st) { ids.emplace_back(st.st_dev, st.st_ino); }
+    void Sort() { std::sort(ids.begin(), ids.end()); }
+    bool Holds(const struct stat& st) const {
+        return std::binary_search(ids.begin(), ids.end(),
+                                  std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino));
+    }
+};
 
 }  // namespace kaldo

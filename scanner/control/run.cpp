@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +57,9 @@ std::size_t NameRoom(std::size_t limit) {
 
 // Whether `hostPath` is one of the sources of the batch run.
 bool IsBatchInput(const Scan& scan, const std::string& hostPath) {
-    const auto* inputs = scan.hooks.batchInputs;
+    const FileIdentities* inputs = scan.hooks.batchInputs;
     struct stat st;
-    if (inputs == nullptr || inputs->empty() || ::stat(hostPath.c_str(), &st) != 0) return false;
-    return std::binary_search(inputs->begin(), inputs->end(),
-                              std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino));
+    return inputs != nullptr && !inputs->ids.empty() && ::stat(hostPath.c_str(), &st) == 0 && inputs->Holds(st);
 }
 
 // Creates (or overwrites) the listing file. A source is never overwritten by a listing:

@@ -11,12 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "console/console.h"
 #include "console/dos_time.h"
 #include "params/param_block.h"
+#include "scanner/control/find_file.h"
 #include "scanner/control/scan_memory.h"
 #include "scanner/control/xref_file.h"
 #include "scanner/lexer/include_files.h"
@@ -75,7 +74,7 @@ struct ScanHooks {
     XrefFileCache* xrefFiles = nullptr;
     // When set, the files of a batch run's sources as (device, inode), in order: no
     // listing file is written over one of them.
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>* batchInputs = nullptr;
+    const FileIdentities* batchInputs = nullptr;
     // Nobody sees the screen (a batch run): the line counters are not drawn on it.
     bool screenUnseen = false;
     // When set, a routine's cross-reference section walks the whole table for its entries;

@@ -144,7 +144,7 @@ TEST(BatchFolders, NoListingReplacesASourceOfTheRun) {
     struct Case {
         std::vector<std::string> words;
         std::vector<std::array<std::string, 3>> refused;  // each listing refused: input, listing, why
-        std::string listed;                // a listing file made, empty for none
+        std::string listed;                               // a listing file made, empty for none
     };
     const Case cases[] = {
         {{"-o", "B.PAS", "A.PAS", "B.PAS"},
