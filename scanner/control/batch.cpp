@@ -396,9 +396,11 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             jobs[i].listing.reset();
             jobs[i].messages.reset();
             writtenFiles = i + 1;
-            // Workers wait only while the held output is at its limit, or for the head.
-            wake = (heldBytes >= options.heldOutputLimit && heldBytes - held < options.heldOutputLimit) ||
-                   nextFile == writtenFiles;
+            // Workers wait only while the held output is at its limit, or for the head. They
+            // are woken when half of it is written, not for every file (each waking is a
+            // system call on the thread that writes the output).
+            const std::size_t resume = options.heldOutputLimit - options.heldOutputLimit / 2;
+            wake = (heldBytes >= resume && heldBytes - held < resume) || nextFile == writtenFiles;
             heldBytes -= held;
         }
         if (wake) room.notify_all();

@@ -34,8 +34,9 @@ struct BatchOptions {
     // as (device, inode) in order, so that no listing replaces one.
     const FileIdentities* inputFiles = nullptr;
     // Not an option: with -j, how many bytes of finished files' output may wait for the
-    // files before them before no further file is started (tests make it small).
-    std::size_t heldOutputLimit = std::size_t{16} << 20;
+    // files before them before no further file is started (tests make it small). A few
+    // files a job keep the jobs busy while the output is written; more only costs memory.
+    std::size_t heldOutputLimit = std::size_t{2} << 20;
     // Not an option: with -j, how many bytes of a file's listing are held, once its turn
     // has come while it is still being listed, before the rest passes straight on.
     std::size_t passRunningFrom = std::size_t{1} << 20;

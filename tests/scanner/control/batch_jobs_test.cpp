@@ -40,8 +40,9 @@ TEST(BatchJobs, ParallelRunsGiveTheSequentialResults) {
     };
     // The output that may wait for earlier files: the usual room; none, so that each file
     // starts only when all before it are written and is listed straight to the output;
-    // one byte, so that files run at once but none starts while one waits.
-    const std::size_t limits[] = {BatchOptions{}.heldOutputLimit, 0, 1};
+    // one byte, so that files run at once but none starts while one waits; a few kilobytes,
+    // so that waiting jobs are woken again once half of what waits is written.
+    const std::size_t limits[] = {BatchOptions{}.heldOutputLimit, 0, 1, 8192};
     for (const Case& c : cases) {
         std::vector<std::string> words = c.words;
         words.insert(words.end(), files.begin(), files.end());
