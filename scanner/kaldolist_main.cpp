@@ -1,4 +1,6 @@
 // kaldolist: the batch front end of the scanner.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -7,6 +9,10 @@
 #include "scanner/control/batch.h"
 
 int main(int argc, char** argv) {
+    // Listings to a file or a pipe go out in large writes: the batch flushes them when the
+    // buffer fills, not after every file.
+    static char listingBuffer[std::size_t{128} << 10];
+    if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, listingBuffer, _IOFBF, sizeof listingBuffer);
     try {
         std::vector<std::string_view> args(argv + 1, argv + argc);
         return kaldo::BatchMain(args, stdout, stderr);

@@ -2,11 +2,14 @@
 
 #include <stdio.h>  // fopencookie
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +79,36 @@ void Say(std::FILE* err, std::string_view prefix, std::string_view text) {
                  text.data());
 }
 
+// Where a run writes its listing (when it goes to standard output) and its messages.
+// Listings on a file or a pipe are not flushed after each file but when the stream's
+// buffer fills and at the batch's end, so that many small listings go out in a few
+// large writes (the system takes a new file's bytes in 4 KiB writes in several times
+// the time of 128 KiB writes). A message written to the same file as the listings
+// first flushes them, so that both keep their order.
+struct BatchStreams {
+    std::FILE* out;
+    std::FILE* err;
+    bool flushAtEnd = false;  // the listings' stream is flushed by the batch, at its end
+    bool oneFile = false;     // out and err write to the same file
+
+    static BatchStreams For(std::FILE* out, std::FILE* err) {
+        BatchStreams to{out, err};
+        const int o = ::fileno(out), e = ::fileno(err);
+        to.flushAtEnd = !(o >= 0 && ::isatty(o));
+        struct stat so, se;
+        to.oneFile = out != err && o >= 0 && e >= 0 && ::fstat(o, &so) == 0 && ::fstat(e, &se) == 0 &&
+                     so.st_dev == se.st_dev && so.st_ino == se.st_ino;
+        return to;
+    }
+    void BeforeMessage() const {
+        if (oneFile) std::fflush(out);
+    }
+    void Say(std::string_view prefix, std::string_view text) const {
+        BeforeMessage();
+        kaldo::Say(err, prefix, text);
+    }
+};
+
 // The record the runs use: from the database (given or found) or the built-in defaults,
 // with the settings applied in order. False with a message when that fails.
 bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& error) {
@@ -112,12 +145,13 @@ bool LoadRecord(const BatchOptions& options, ParamBlock& record, std::string& er
 
 // One FILE: a fresh console without a display (nobody sees its screen, so the scan's
 // polls never stop to present it) and a fresh scan. True when it listed without a set-up
-// or source error. `out` takes the listing when it goes to standard output, `err` the
-// status messages. With a site, the run is captured and its page (number `index`) is
+// or source error. `to.out` takes the listing when it goes to standard output, `to.err`
+// the status messages. With a site, the run is captured and its page (number `index`) is
 // written; a page that cannot be written fails the file. `createdListing`, when given,
 // receives the name of the listing file the run created (empty when it created none).
-bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file, std::FILE* out,
-                 std::FILE* err, HtmlSite* site, std::size_t index, std::string* createdListing = nullptr) {
+bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const std::string& file,
+                 const BatchStreams& to, HtmlSite* site, std::size_t index, std::string* createdListing = nullptr) {
+    std::FILE* const out = to.out;
     ScriptedKeys keys(options.keys, 'Y', false);
     Console con;
     con.keys = &keys;
@@ -139,11 +173,12 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     } else if (record.outputFile.empty()) {
         scan.hooks.listingStream = out;  // a batch run prints only when asked
     }
+    scan.hooks.listingStreamFlushedLater = to.flushAtEnd;
     const bool quiet = options.quiet;
     scan.hooks.message = [&](StatusKind kind, std::string_view line) {
         if (kind == StatusKind::Progress) return;
         if (kind == StatusKind::Info && quiet) return;
-        Say(err, file, line);
+        to.Say(file, line);
     };
     HtmlCapture capture;
     if (site) {
@@ -151,7 +186,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
         capture.searchThreads = site->RenderThreads();
     }
     RunBatchFile(scan);
-    std::fflush(out);
+    if (!to.flushAtEnd) std::fflush(out);
     const RunState& run = scan.run;
     if (createdListing) *createdListing = run.listingFile;
     bool ok = !(run.errorsSeen || run.stopRequested || run.fatalError);
@@ -159,7 +194,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
         HtmlRunEnded(scan);
         std::string error;
         if (!site->WritePage(index, capture, !ok, error)) {
-            Say(err, file, "cannot write the hypertext listing: " + error);
+            to.Say(file, "cannot write the hypertext listing: " + error);
             ok = false;
         }
     }
@@ -194,7 +229,9 @@ class HeldOutput {
 public:
     // `passFrom`: at its turn, a file still running passes straight on once this much is
     // held (a short file is written whole when done, by the thread writing the output).
-    HeldOutput(std::FILE* target, std::size_t passFrom) : target_(target), passFrom_(passFrom) {}
+    // `flush`: `target` is flushed when what was held is passed on.
+    HeldOutput(std::FILE* target, std::size_t passFrom, bool flush)
+        : target_(target), passFrom_(passFrom), flush_(flush) {}
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
 
@@ -232,7 +269,7 @@ public:
 private:
     void PassOn() {
         if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), target_);
-        std::fflush(target_);
+        if (flush_) std::fflush(target_);
         std::string().swap(held_);
         straight_ = true;
     }
@@ -258,6 +295,7 @@ private:
     std::string held_;
     std::FILE* target_;
     std::size_t passFrom_;
+    bool flush_;
     bool finished_ = false;
     bool straight_ = false;
 };
@@ -280,8 +318,9 @@ struct Job {
 // file is not held whole. No file is taken while the output of finished files that waits
 // for earlier ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest
 // pile up in memory.
-int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, std::FILE* out,
-                std::FILE* err) {
+int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, const BatchStreams& to) {
+    std::FILE* const out = to.out;
+    std::FILE* const err = to.err;
     const std::size_t count = options.files.size();
     std::vector<Job> jobs(count);
     std::mutex lock;
@@ -301,8 +340,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 i = nextFile++;
                 if (i != writtenFiles) {
                     try {
-                        jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom);
-                        jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom);
+                        jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom, !to.flushAtEnd);
+                        jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom, true);
                         listing = jobs[i].listing.get();
                         messages = jobs[i].messages.get();
                     } catch (const std::bad_alloc&) {
@@ -315,17 +354,20 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             bool ok = false;
             std::size_t held = 0;
             if (listing == nullptr) {
-                if (!unlisted) ok = ListOneFile(options, record, options.files[i], out, err, site, i);
+                if (!unlisted) ok = ListOneFile(options, record, options.files[i], to, site, i);
             } else {
+                // Messages to the listings' file are held with the listing, in the order
+                // the run wrote both.
                 std::FILE* listingStream = listing->Open();
-                std::FILE* messageStream = messages->Open();
+                std::FILE* messageStream = to.oneFile ? listingStream : messages->Open();
                 if (listingStream == nullptr || messageStream == nullptr) {
                     unlisted = true;
                 } else {
-                    ok = ListOneFile(options, record, options.files[i], listingStream, messageStream, site, i);
+                    ok = ListOneFile(options, record, options.files[i], BatchStreams{listingStream, messageStream},
+                                     site, i);
                 }
                 if (listingStream) std::fclose(listingStream);
-                if (messageStream) std::fclose(messageStream);
+                if (messageStream && messageStream != listingStream) std::fclose(messageStream);
                 held = listing->Finish() + messages->Finish();
             }
             std::lock_guard<std::mutex> g(lock);
@@ -351,7 +393,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
     if (pool.empty()) {
         int status = BatchAllListed;
         for (std::size_t i = 0; i < count; ++i)
-            if (!ListOneFile(options, record, options.files[i], out, err, site, i)) status = BatchFileFailed;
+            if (!ListOneFile(options, record, options.files[i], to, site, i)) status = BatchFileFailed;
         return status;
     }
 
@@ -384,9 +426,9 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             result();
         }
         if (unlisted) {
-            ok = ListOneFile(options, record, options.files[i], out, err, site, i);
+            ok = ListOneFile(options, record, options.files[i], to, site, i);
         } else if (listing != nullptr) {
-            std::fflush(out);
+            if (!to.flushAtEnd) std::fflush(out);
             std::fflush(err);
         }
         if (!ok) status = BatchFileFailed;
@@ -529,12 +571,14 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
       --version          show the version
 
 Messages of the scanner's status window go to standard error as "FILE: text" lines.
-Exit status: 0 every file listed without a source or set-up error; 1 some file had one;
-2 a usage error or an unreadable parameter database.
+Exit status: 0 every file listed without a source or set-up error; 1 some file had one,
+or standard output could not be written; 2 a usage error or an unreadable parameter
+database.
 )";
 }
 
 int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
+    const BatchStreams to = BatchStreams::For(out, err);
     // The runs read the standard units' XREF files through one cache.
     XrefFileCache xrefFiles;
     BatchOptions options = given;
@@ -586,24 +630,34 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     // files listed at once, each page has one.
     if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (atOnce) {
-        status = RunParallel(options, record, site.get(), out, err);
+        status = RunParallel(options, record, site.get(), to);
     } else {
         // A listing file that a later input's listing replaces is lost to the user: say so.
         std::map<std::string, std::size_t> writers;
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             std::string created;
-            if (!ListOneFile(options, record, options.files[i], out, err, site.get(), i, &created))
+            if (!ListOneFile(options, record, options.files[i], to, site.get(), i, &created))
                 status = BatchFileFailed;
             if (created.empty()) continue;
             auto [at, first] = writers.try_emplace(created, i);
             if (first) continue;
-            Say(err, options.files[i],
-                "its listing replaces that of " + options.files[at->second] + " in " + created);
+            to.Say(options.files[i], "its listing replaces that of " + options.files[at->second] + " in " + created);
             at->second = i;
         }
     }
     if (site && !site->WriteIndex(error)) {
-        Say(err, Program, "cannot write the hypertext index: " + error);
+        to.Say(Program, "cannot write the hypertext index: " + error);
+        status = BatchFileFailed;
+    }
+    // What is left in the listings' buffer goes out now. A write to standard output that
+    // failed, here or earlier (the held output of files listed at once is written by the
+    // batch, not by their runs), fails the batch.
+    errno = 0;
+    const bool unflushed = std::fflush(out) != 0;
+    if (unflushed || std::ferror(out) != 0) {
+        std::string why = "cannot write the listings to standard output";
+        if (unflushed && errno != 0) why += std::string(": ") + std::strerror(errno);
+        Say(err, Program, why);
         status = BatchFileFailed;
     }
     return status;

@@ -65,6 +65,10 @@ struct ScanHooks {
     // When set, the listing goes to this stream (not closed by the run) instead of a
     // named file or the printer.
     std::FILE* listingStream = nullptr;
+    // The caller flushes listingStream after the run (a batch's listings go out together):
+    // the run's end hands on what it holds and checks the stream for a failed write, but
+    // leaves what the stream buffers.
+    bool listingStreamFlushedLater = false;
     // Unit XREF files not found along the search are looked for in the program's data
     // directory (the standard units' files); tests turn this off.
     bool dataDirectoryXref = true;

@@ -69,7 +69,8 @@ bool CloseOutput(Scan& scan) {
     if (run.output != nullptr) {
         failed = !HandOnPendingOutput(run);  // normally handed on already
         if (run.outputBorrowed) {
-            failed = std::fflush(run.output) != 0 || std::ferror(run.output) != 0 || failed;
+            if (!scan.hooks.listingStreamFlushedLater) failed = std::fflush(run.output) != 0 || failed;
+            failed = std::ferror(run.output) != 0 || failed;
         } else {
             failed = std::ferror(run.output) != 0 || failed;
             failed = std::fclose(run.output) != 0 || failed;

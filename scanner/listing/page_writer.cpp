@@ -380,7 +380,9 @@ void WriteOutputBytes(Scan& scan, std::string_view bytes) {
 void FlushOutput(Scan& scan) {
     RunState& run = scan.run;
     if (scan.page.outputFailed || !run.outputOpen || !run.output) return;
-    if (!HandOnPendingOutput(run) || std::fflush(run.output) != 0) FailOutput(scan);
+    const bool later = run.outputBorrowed && scan.hooks.listingStreamFlushedLater;
+    if (!HandOnPendingOutput(run) || (later ? std::ferror(run.output) != 0 : std::fflush(run.output) != 0))
+        FailOutput(scan);
 }
 
 void WriteOutputLine(Scan& scan, std::string_view text) {

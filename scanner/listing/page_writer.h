@@ -62,8 +62,8 @@ int HeaderIndent(const Scan& scan);
 // closes the output, cancels the run and ends the scan (ScanAbort). Nothing is written
 // once the output is closed or has failed.
 void WriteOutputBytes(Scan& scan, std::string_view bytes);
-// Sends what the writer and the output stream hold; a failure ends the run as a failed
-// write does.
+// Sends what the writer and the output stream hold (a borrowed stream its caller flushes
+// later keeps what it buffers); a failure ends the run as a failed write does.
 void FlushOutput(Scan& scan);
 // From now on the writer holds the listing's bytes and hands them to the output stream
 // in large pieces (a file or a borrowed stream; the printer is written through).

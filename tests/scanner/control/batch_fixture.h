@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scanner/control/batch.h"
@@ -31,15 +32,21 @@ struct Outcome {
 
 inline std::tm BatchClock() { return ClockReading(2026, 3, 14, 9, 26, 53); }
 
-inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs,
-                         std::size_t heldOutputLimit = BatchOptions{}.heldOutputLimit,
-                         std::size_t passRunningFrom = BatchOptions{}.passRunningFrom) {
+// The options of `kaldolist -j JOBS WORDS...`, with the tests' clock.
+inline BatchOptions BatchWords(std::vector<std::string> words, int jobs) {
     words.insert(words.begin(), {"-j", std::to_string(jobs)});
     std::vector<std::string_view> args(words.begin(), words.end());
     BatchOptions options;
     std::string error;
     EXPECT_TRUE(ParseBatchArguments(args, options, error)) << error;
     options.clock = BatchClock;
+    return options;
+}
+
+inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs,
+                         std::size_t heldOutputLimit = BatchOptions{}.heldOutputLimit,
+                         std::size_t passRunningFrom = BatchOptions{}.passRunningFrom) {
+    BatchOptions options = BatchWords(std::move(words), jobs);
     options.heldOutputLimit = heldOutputLimit;
     options.passRunningFrom = passRunningFrom;
     Outcome o;
