@@ -100,11 +100,8 @@ struct BatchStreams {
                      so.st_dev == se.st_dev && so.st_ino == se.st_ino;
         return to;
     }
-    void BeforeMessage() const {
-        if (oneFile) std::fflush(out);
-    }
     void Say(std::string_view prefix, std::string_view text) const {
-        BeforeMessage();
+        if (oneFile) std::fflush(out);
         kaldo::Say(err, prefix, text);
     }
 };
