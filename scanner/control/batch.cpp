@@ -299,7 +299,9 @@ private:
 
 // One file's run as the jobs see it, under the batch's lock.
 struct Job {
-    // Set when the file is taken: nil when it is listed straight to the output.
+    // Set when the file is taken: nil when it is listed straight to the output. Messages
+    // to the listings' file are held with the listing, in the order the run wrote both,
+    // and have no stream of their own.
     std::unique_ptr<HeldOutput> listing, messages;
     bool unlisted = false;  // no streams for its output: listed when its turn comes
     bool ok = false;
@@ -338,7 +340,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 if (i != writtenFiles) {
                     try {
                         jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom, !to.flushAtEnd);
-                        jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom, true);
+                        if (!to.oneFile)
+                            jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom, true);
                         listing = jobs[i].listing.get();
                         messages = jobs[i].messages.get();
                     } catch (const std::bad_alloc&) {
@@ -353,10 +356,8 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             if (listing == nullptr) {
                 if (!unlisted) ok = ListOneFile(options, record, options.files[i], to, site, i);
             } else {
-                // Messages to the listings' file are held with the listing, in the order
-                // the run wrote both.
                 std::FILE* listingStream = listing->Open();
-                std::FILE* messageStream = to.oneFile ? listingStream : messages->Open();
+                std::FILE* messageStream = messages ? messages->Open() : listingStream;
                 if (listingStream == nullptr || messageStream == nullptr) {
                     unlisted = true;
                 } else {
@@ -365,7 +366,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 }
                 if (listingStream) std::fclose(listingStream);
                 if (messageStream && messageStream != listingStream) std::fclose(messageStream);
-                held = listing->Finish() + messages->Finish();
+                held = listing->Finish() + (messages ? messages->Finish() : 0);
             }
             std::lock_guard<std::mutex> g(lock);
             Job& job = jobs[i];
@@ -415,7 +416,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
         }
         if (listing != nullptr) {
             listing->AwaitTurn();
-            messages->Release();
+            if (messages) messages->Release();
         }
         if (!done) {
             std::unique_lock<std::mutex> g(lock);
