@@ -210,19 +210,6 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 
 }  // namespace
 
-// One distinct name of a bucket (kept in the slot, so that the hash compares names without
-// visiting entries): the first and last entries of its run and the run's segments of equal
-// level in chain order (not kept for the symbol buckets).
-struct alignas(64) NameSlot {
-    IdentKeyText name;
-    std::uint8_t bucket;
-    std::uint32_t unorderedAt;  // 1 + its place in the table's list of names not yet in order; 0: in order
-    IdentEntry* first;
-    IdentEntry* last;
-    NameSegment* segments;
-    NameSlot* nextFree;
-};
-
 // Consecutive entries of one name and one level. New entries of the level join at the
 // front, so once every entry from `deadFrom` to the segment's end has been seen out of
 // sight (inactive, or a member), they stay so until they are made visible again outside
@@ -232,7 +219,28 @@ struct alignas(32) NameSegment {
     IdentEntry* deadFrom;
     NameSegment* next;
     std::uint8_t level;
+    // Kept for the slot in its own first segment only: 1 + the slot's place in the table's
+    // list of names not yet in order; 0: in order.
+    std::uint32_t unorderedAt;
 };
+
+// One distinct name of a bucket (kept in the slot, so that the hash compares names without
+// visiting entries): the last entry of its run and the run's first segment of equal level,
+// whose head is the run's first entry; the other segments follow it in chain order (the
+// symbol buckets keep only the first entry). Most names have one segment: a lookup then
+// reads the slot's one cache line and the entries.
+struct alignas(64) NameSlot {
+    IdentKeyText name;
+    std::uint8_t bucket;
+    union {
+        IdentEntry* last;
+        NameSlot* nextFree;  // while given back
+    };
+    NameSegment seg;
+
+    IdentEntry* first() const { return seg.head; }
+};
+static_assert(sizeof(NameSlot) == 64);
 
 namespace {
 
@@ -378,12 +386,13 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotL
     } else {
         n = FromStock(scan, t.slotStock, t.slotStockLeft);
     }
-    n->first = n->last = first;
+    n->seg.head = n->last = first;
+    n->seg.level = first->level;
     n->name = first->name;
     n->bucket = static_cast<std::uint8_t>(bucket);
     if (unordered) {
         t.unordered.push_back(OrderKey(n));
-        n->unorderedAt = static_cast<std::uint32_t>(t.unordered.size());
+        n->seg.unorderedAt = static_cast<std::uint32_t>(t.unordered.size());
     }
     if (look == nullptr) {
         PutCell(t, n, first->name);
@@ -418,20 +427,38 @@ void GiveBackSegment(Scan& scan, NameSegment* s) {
     scan.ids.freeSegments = s;
 }
 
-// `name` is the slot's name (its last entry has just left the chain).
-void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
-    IdentTable& t = scan.ids;
-    for (NameSegment* s = n->segments; s != nullptr;) {
+// A slot's segments after its first, from s on.
+void GiveBackSegments(Scan& scan, NameSegment* s) {
+    while (s != nullptr) {
         NameSegment* next = s->next;
         GiveBackSegment(scan, s);
         s = next;
     }
+}
+
+// A new segment for x, in front of the slot's first: the first's content moves to a
+// segment of its own.
+NameSegment* NewFirstSegment(Scan& scan, NameSlot* slot, IdentEntry* x) {
+    NameSegment& first = slot->seg;
+    NameSegment* moved = NewSegment(scan, first.head, first.next);
+    moved->deadFrom = first.deadFrom;
+    first.head = x;
+    first.deadFrom = nullptr;
+    first.next = moved;
+    first.level = x->level;
+    return &first;
+}
+
+// `name` is the slot's name (its last entry has just left the chain).
+void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
+    IdentTable& t = scan.ids;
+    GiveBackSegments(scan, n->seg.next);
     EraseSlotFromHash(t, n, name);
-    if (n->unorderedAt != 0) {
+    if (const std::uint32_t at = n->seg.unorderedAt; at != 0) {
         // Out of the list of names not in order; the list's last takes its place there.
         const IdentTable::UnorderedName moved = t.unordered.back();
-        t.unordered[n->unorderedAt - 1] = moved;
-        moved.slot->unorderedAt = n->unorderedAt;
+        t.unordered[at - 1] = moved;
+        moved.slot->seg.unorderedAt = at;
         t.unordered.pop_back();
     }
     n->nextFree = t.freeSlots;
@@ -456,14 +483,14 @@ void OrderNames(Scan& scan) {
     // predefined ones), every chain is in order already.
     bool inOrder = true;
     for (const IdentTable::UnorderedName& k : u) {
-        const IdentEntry* before = k.slot->first->prev;
+        const IdentEntry* before = k.slot->first()->prev;
         if (before != nullptr && !LessText(before->name, k.slot->name)) {
             inOrder = false;
             break;
         }
     }
     if (inOrder) {
-        for (const IdentTable::UnorderedName& k : u) k.slot->unorderedAt = 0;
+        for (const IdentTable::UnorderedName& k : u) k.slot->seg.unorderedAt = 0;
         u.clear();
         return;
     }
@@ -474,7 +501,7 @@ void OrderNames(Scan& scan) {
     });
     for (const IdentTable::UnorderedName& k : u) {
         NameSlot* n = k.slot;
-        IdentEntry* before = n->first->prev;
+        IdentEntry* before = n->first()->prev;
         IdentEntry* after = n->last->next;
         (before != nullptr ? before->next : t.buckets[n->bucket]) = after;
         (after != nullptr ? after->prev : t.tails[n->bucket]) = before;
@@ -486,11 +513,11 @@ void OrderNames(Scan& scan) {
             NameSlot* n = u[i].slot;
             while (e != nullptr && LessText(e->name, n->name)) e = e->next;
             IdentEntry* before = e != nullptr ? e->prev : t.tails[b];
-            n->first->prev = before;
-            (before != nullptr ? before->next : t.buckets[b]) = n->first;
+            n->first()->prev = before;
+            (before != nullptr ? before->next : t.buckets[b]) = n->first();
             n->last->next = e;
             (e != nullptr ? e->prev : t.tails[b]) = n->last;
-            n->unorderedAt = 0;
+            n->seg.unorderedAt = 0;
         }
     }
     u.clear();
@@ -510,11 +537,7 @@ void RebuildIndex(Scan& scan) {
     ++t.cellsChanged;
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
-        for (NameSegment* s = n->segments; s != nullptr;) {
-            NameSegment* next = s->next;
-            GiveBackSegment(scan, s);
-            s = next;
-        }
+        GiveBackSegments(scan, n->seg.next);
         n->nextFree = t.freeSlots;
         t.freeSlots = n;
         n = nullptr;
@@ -529,15 +552,11 @@ void RebuildIndex(Scan& scan) {
             e->chainBucket = static_cast<std::uint8_t>(b);
             if (slot == nullptr || slot->name.view() != e->name.view()) {
                 slot = NewSlot(scan, b, e);
-                seg = nullptr;
+                seg = &slot->seg;
             }
             slot->last = e;
             if (IsSymbolBucket(b)) continue;
-            if (seg == nullptr || seg->level != e->level) {
-                NameSegment* s = NewSegment(scan, e, nullptr);
-                (seg == nullptr ? slot->segments : seg->next) = s;
-                seg = s;
-            }
+            if (seg->level != e->level) seg = seg->next = NewSegment(scan, e, nullptr);
         }
         t.tails[b] = before;
     }
@@ -579,7 +598,7 @@ struct Place {
 // In a found slot: the first segment whose level is not above `level`, with the segment
 // in front of it; false when there is none (the place is then after the whole name).
 bool PlaceInSlot(Place& p, int level) {
-    for (NameSegment* s = p.slot->segments; s != nullptr; p.lastBefore = s, s = s->next) {
+    for (NameSegment* s = &p.slot->seg; s != nullptr; p.lastBefore = s, s = s->next) {
         if (s->level <= level) {
             p.segment = s;
             p.before = s->head;
@@ -595,7 +614,7 @@ Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) 
     p.slot = p.look.slot;
     if (p.slot == nullptr) return p;  // a new name: at the end of the chain, in order later
     if (IsSymbolBucket(b)) {
-        p.before = p.slot->first;
+        p.before = p.slot->first();
         return p;
     }
     if (!PlaceInSlot(p, level)) p.before = p.slot->last->next;
@@ -610,12 +629,13 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inO
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
         p.slot = NewSlot(scan, b, x, &p.look, !inOrder);
-        if (IsSymbolBucket(b)) return nullptr;
-        return p.slot->segments = NewSegment(scan, x, nullptr);
+        return IsSymbolBucket(b) ? nullptr : &p.slot->seg;
     }
-    if (p.before == p.slot->first) p.slot->first = x;
     if (x->prev == p.slot->last) p.slot->last = x;
-    if (IsSymbolBucket(b)) return nullptr;
+    if (IsSymbolBucket(b)) {
+        if (p.before == p.slot->first()) p.slot->seg.head = x;
+        return nullptr;
+    }
     if (p.segment != nullptr && p.segment->level == x->level) {
         p.segment->head = x;  // joins the segment at its front
         return p.segment;
@@ -624,9 +644,8 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inO
         p.lastBefore->deadFrom = nullptr;  // joins at the end: nothing known about the tail
         return p.lastBefore;
     }
-    NameSegment* seg = NewSegment(scan, x, p.segment);
-    (p.lastBefore != nullptr ? p.lastBefore->next : p.slot->segments) = seg;
-    return seg;
+    if (p.lastBefore == nullptr) return NewFirstSegment(scan, p.slot, x);
+    return p.lastBefore->next = NewSegment(scan, x, p.segment);
 }
 
 // A name's run: the first visible entry that is no member, passing what was already seen
@@ -634,7 +653,7 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inO
 // `current` is cleared when the index no longer matches the chain.
 IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
     const IdentKeyText& name = slot->name;
-    for (NameSegment* s = slot->segments; s != nullptr; s = s->next) {
+    for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) {
         for (IdentEntry* x = s->head; x != s->deadFrom && InSegment(x, s, name); x = x->next) {
             if (x->level != s->level) return current = false, nullptr;  // levels changed behind its back
             if (x->active && !IsMemberClass(x->identClass)) return x;
@@ -678,23 +697,30 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     if (b >= BucketCount || (x->prev == nullptr && t.buckets[b] != x)) return;  // in no chain
     const IdentKeyText& name = x->name;
     NameSlot* slot = FindSlot(t, b, name);
+    const bool wasFirst = slot != nullptr && slot->first() == x;
     if (slot != nullptr && !IsSymbolBucket(b)) {
         NameSegment* before = nullptr;
-        for (NameSegment* s = slot->segments; s != nullptr; before = s, s = s->next) {
+        for (NameSegment* s = &slot->seg; s != nullptr; before = s, s = s->next) {
             const bool nextInSegment = InSegment(x->next, s, name);
             if (s->deadFrom == x) s->deadFrom = nextInSegment ? x->next : nullptr;
             if (s->head != x) continue;
             if (nextInSegment) {
                 s->head = x->next;
-            } else {
-                (before != nullptr ? before->next : slot->segments) = s->next;
+            } else if (before != nullptr) {
+                before->next = s->next;
                 GiveBackSegment(scan, s);
+            } else if (NameSegment* n = s->next) {
+                // The slot's first segment takes over the next one.
+                s->head = n->head;
+                s->deadFrom = n->deadFrom;
+                s->next = n->next;
+                s->level = n->level;
+                GiveBackSegment(scan, n);
             }
             break;
         }
     }
-    if (slot != nullptr && slot->first == x)
-        slot->first = x->next != nullptr && SameText(x->next->name, name) ? x->next : nullptr;
+    if (wasFirst) slot->seg.head = x->next != nullptr && SameText(x->next->name, name) ? x->next : nullptr;
     if (slot != nullptr && slot->last == x)
         slot->last = x->prev != nullptr && SameText(x->prev->name, name) ? x->prev : nullptr;
     if (x->prev != nullptr)
@@ -706,7 +732,7 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     else
         t.tails[b] = x->prev;
     x->next = x->prev = nullptr;
-    if (slot != nullptr && slot->first == nullptr) GiveBackSlot(scan, slot, name);
+    if (slot != nullptr && slot->first() == nullptr) GiveBackSlot(scan, slot, name);
 }
 
 void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
@@ -793,7 +819,7 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
     SyncIndex(scan);
     for (const IdentEntry* q = routine != nullptr ? routine->firstParam : nullptr; q != nullptr; q = q->nextInList)
         if (NameSlot* slot = FindSlot(scan.ids, q->chainBucket, q->name))
-            for (NameSegment* s = slot->segments; s != nullptr; s = s->next) s->deadFrom = nullptr;
+            for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
 void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
@@ -894,7 +920,7 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     std::size_t segments = 0;
     for (const NameSlot* n : t.names)
         if (n != nullptr)
-            for (const NameSegment* s = n->segments; s != nullptr; s = s->next) ++segments;
+            for (const NameSegment* s = n->seg.next; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
                    t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t)) +
                    t.unordered.capacity() * sizeof(IdentTable::UnorderedName) +
@@ -1039,7 +1065,7 @@ IdentEntry* FindIdent(Scan& scan, bool recordRef) {
             const std::size_t bucket = KeyBucket(scan);
             NameSlot* slot = FindSlot(t, bucket, scan.tok.IdentKey);
             // Switch and conditional symbols are found whether they are on or off.
-            if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first : nullptr;
+            if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first() : nullptr;
             if (slot == nullptr) return nullptr;
             bool current = true;
             candidate = FirstVisible(slot, current);
