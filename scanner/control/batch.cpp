@@ -232,14 +232,21 @@ public:
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
 
-    // A stream for the run to write on, or nil when none can be made. Unbuffered: the
-    // listing comes in large pieces from the run's own buffer, and a stream buffer of its
-    // own would cost a file more than all of its writes here.
-    std::FILE* Open() {
-        const cookie_io_functions_t io = {nullptr, &HeldOutput::Write, nullptr, nullptr};
-        std::FILE* f = fopencookie(this, "w", io);
-        if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
-        return f;
+    // What the run writes (through a HeldStream): -1 when there is no room to hold it.
+    ssize_t Take(const char* data, std::size_t size) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (straight_) {
+            std::fwrite(data, 1, size, target_);
+        } else {
+            const bool below = held_.size() < passFrom_;
+            try {
+                held_.append(data, size);
+            } catch (const std::bad_alloc&) {
+                return -1;  // the run sees a failed write, as on a full disk
+            }
+            if (below && held_.size() >= passFrom_) turn_.notify_all();
+        }
+        return static_cast<ssize_t>(size);
     }
     // The run is done (or never started): what is held keeps no room to grow. Returns the
     // bytes held.
@@ -270,23 +277,6 @@ private:
         std::string().swap(held_);
         straight_ = true;
     }
-    static ssize_t Write(void* cookie, const char* data, std::size_t size) {
-        auto* self = static_cast<HeldOutput*>(cookie);
-        std::lock_guard<std::mutex> g(self->lock_);
-        if (self->straight_) {
-            std::fwrite(data, 1, size, self->target_);
-        } else {
-            const bool below = self->held_.size() < self->passFrom_;
-            try {
-                self->held_.append(data, size);
-            } catch (const std::bad_alloc&) {
-                return -1;  // the run sees a failed write, as on a full disk
-            }
-            if (below && self->held_.size() >= self->passFrom_) self->turn_.notify_all();
-        }
-        return static_cast<ssize_t>(size);
-    }
-
     std::mutex lock_;
     std::condition_variable turn_;
     std::string held_;
@@ -295,6 +285,43 @@ private:
     bool flush_;
     bool finished_ = false;
     bool straight_ = false;
+};
+
+// A stream for a worker's runs to write on, made once and pointed at each file's held
+// output in turn: a stream made and closed for every file goes into and out of the
+// library's list of open streams, under one lock for all the jobs. Unbuffered: the listing
+// comes in large pieces from the run's own buffer.
+class HeldStream {
+public:
+    HeldStream() = default;
+    HeldStream(const HeldStream&) = delete;
+    HeldStream& operator=(const HeldStream&) = delete;
+    ~HeldStream() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    // The stream, writing to `to` until Done; nil when none can be made.
+    std::FILE* For(HeldOutput* to) {
+        if (file_ == nullptr) {
+            const cookie_io_functions_t io = {nullptr, &HeldStream::Write, nullptr, nullptr};
+            file_ = fopencookie(this, "w", io);
+            if (file_ == nullptr) return nullptr;
+            std::setvbuf(file_, nullptr, _IONBF, 0);
+        }
+        std::clearerr(file_);  // a failed write of an earlier file's run
+        to_ = to;
+        return file_;
+    }
+    void Done() { to_ = nullptr; }
+
+private:
+    static ssize_t Write(void* cookie, const char* data, std::size_t size) {
+        HeldOutput* to = static_cast<HeldStream*>(cookie)->to_;
+        return to != nullptr ? to->Take(data, size) : -1;
+    }
+
+    std::FILE* file_ = nullptr;
+    HeldOutput* to_ = nullptr;
 };
 
 // One file's run as the jobs see it, under the batch's lock.
@@ -326,6 +353,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
     std::condition_variable finished, room;
     std::size_t nextFile = 0, writtenFiles = 0, heldBytes = 0;  // under `lock`
     auto worker = [&] {
+        HeldStream listingOut, messageOut;
         for (;;) {
             std::size_t i;
             HeldOutput *listing = nullptr, *messages = nullptr;
@@ -356,16 +384,16 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             if (listing == nullptr) {
                 if (!unlisted) ok = ListOneFile(options, record, options.files[i], to, site, i);
             } else {
-                std::FILE* listingStream = listing->Open();
-                std::FILE* messageStream = messages ? messages->Open() : listingStream;
+                std::FILE* listingStream = listingOut.For(listing);
+                std::FILE* messageStream = messages ? messageOut.For(messages) : listingStream;
                 if (listingStream == nullptr || messageStream == nullptr) {
                     unlisted = true;
                 } else {
                     ok = ListOneFile(options, record, options.files[i], BatchStreams{listingStream, messageStream},
                                      site, i);
                 }
-                if (listingStream) std::fclose(listingStream);
-                if (messageStream && messageStream != listingStream) std::fclose(messageStream);
+                listingOut.Done();
+                messageOut.Done();
                 held = listing->Finish() + (messages ? messages->Finish() : 0);
             }
             std::lock_guard<std::mutex> g(lock);
