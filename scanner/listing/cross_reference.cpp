@@ -166,7 +166,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
         if (s.detail == 1) s.Write();
         return 0;
     }
-    if (e.refs == nullptr || e.refs->count <= 1) {
+    if (const RefBlock* first = FirstRefBlock(e); first == nullptr || first->count <= 1) {
         if (s.detail == 1) {
             s.Write();
         } else {
@@ -438,8 +438,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
         for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
             // The chain runs in name order, not in the order the entries were made, so the
             // memory ahead is asked for while this entry is written: the entry after next
-            // (the next one was asked for a turn ago), the next one's first reference block
-            // and its routine.
+            // (the next one was asked for a turn ago), the next one's newest reference block
+            // (which leads to the oldest, and for most entries is the only one) and its
+            // routine.
             if (const IdentEntry* n = e->next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);

@@ -111,11 +111,11 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
-// Links first and the one-byte fields packed behind them, so that an entry takes 144
+// Links first and the one-byte fields packed behind them, so that an entry takes 136
 // bytes with the links the identifier table keeps for itself.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
-    RefBlock* refs;
+    RefBlock* refs;                         // the newest reference block (FirstRefBlock)
     IdentEntry* ownerUnit;
     IdentEntry* enclosingRoutine;
     IdentEntry* firstParam;
@@ -127,7 +127,6 @@ struct IdentEntry {
     IdentEntry* prev;                       // the entry before this one in its bucket chain
     IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
                                             // scope visits only what it declared
-    RefBlock* lastRefs;                     // the last block of refs, so a new reference costs no walk
     IdentKeyText name;                      // the key, upper case
     SourcePosition declLine;                // line 0: no declaration in the source
     IdentClass identClass;
@@ -165,7 +164,7 @@ struct IdentEntry {
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(sizeof(IdentEntry) <= 144);
+static_assert(sizeof(IdentEntry) <= 136);
 static_assert(IdentKeyText::Capacity <= 24);
 
 // The entry's name as first written where it was declared (the name itself when unknown).
@@ -238,6 +237,10 @@ struct RefBlock {
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
 static_assert(sizeof(RefBlock) <= 96);
+
+// An entry's reference blocks form a ring in the order they were made: `refs` is the
+// newest, where a new reference goes, and its `next` is the oldest, where a reader starts.
+inline const RefBlock* FirstRefBlock(const IdentEntry& e) { return e.refs != nullptr ? e.refs->next : nullptr; }
 
 // --- The 92-byte record image ---------------------------------------------------------
 

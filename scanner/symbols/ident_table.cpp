@@ -906,12 +906,12 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     for (const IdentEntry* head : t.buckets) {
         for (const IdentEntry* e = head; e != nullptr; e = e->next) {
             ++f.entries;
-            for (const RefBlock* b = e->refs; b != nullptr; b = b->next) {
+            ForEachRefBlock(*e, [&](const RefBlock& b) {
                 ++f.blocks;
-                f.references += b->count > 0 ? static_cast<std::size_t>(b->count - 1) : 0;
+                f.references += b.count > 0 ? static_cast<std::size_t>(b.count - 1) : 0;
                 f.blockBytes += sizeof(RefBlock);
-                if (b->withOwner.slots != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
-            }
+                if (b.withOwner.slots != nullptr) f.blockBytes += sizeof(IdentEntry*) * RefsPerBlock;
+            });
         }
     }
     f.blockBytes += t.routines.capacity() * sizeof(IdentEntry*);
@@ -979,7 +979,6 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     // 6. An entry linked in again keeps its attributes.
     if (!allocate) {
         entry->refs = nullptr;
-        entry->lastRefs = nullptr;
         entry->refFilter = 0;
         entry->xrefEnabled = true;
         LinkAt(scan, bucket, entry, place);  // 5.
@@ -1093,8 +1092,8 @@ IdentEntry* ReferenceIdent(Scan& scan) {
         RefBlock* b = NewBlock(scan);
         FillSlot(scan, *b, 0, nullptr);
         b->count = 2;
-        b->next = nullptr;
-        e->refs = e->lastRefs = b;
+        b->next = b;
+        e->refs = b;
         return e;
     }
 
@@ -1103,21 +1102,16 @@ IdentEntry* ReferenceIdent(Scan& scan) {
     if (e->refFilter == 0) e->refFilter = RefFilter(scan, *e);
     if (e->refFilter == 1) return e;
 
-    // 2.3 The first block with a free slot, or a new one at the end. Only the last block
-    // can have one, so the walk starts there.
-    RefBlock* b = e->refs != nullptr && e->lastRefs != nullptr ? e->lastRefs : e->refs;
-    RefBlock* last = nullptr;
-    while (b != nullptr && b->count > RefsPerBlock) last = b, b = b->next;
-    if (b == nullptr) {
+    // 2.3 The first block with a free slot, or a new one at the end. Only the newest block
+    // can have one.
+    RefBlock* b = e->refs;
+    if (b == nullptr || b->count > RefsPerBlock) {
         CheckMemory(scan, sizeof(RefBlock));
-        b = NewBlock(scan);
-        b->count = 1;
-        b->next = nullptr;
-        if (last == nullptr)
-            e->refs = b;
-        else
-            last->next = b;
-        e->lastRefs = b;
+        RefBlock* n = NewBlock(scan);
+        n->count = 1;
+        n->next = b != nullptr ? b->next : n;  // the ring's oldest block
+        if (b != nullptr) b->next = n;
+        e->refs = b = n;
     }
     const int k = b->count - 1;
 
@@ -1190,15 +1184,18 @@ void ReleaseEntry(Scan& scan, IdentEntry* entry) {
     if (entry == nullptr) return;
     const IdentClass c = entry->identClass;
     if (IsRoutineClass(c) || c == IdentClass::Unit || c == IdentClass::Program) return;
-    for (RefBlock* b = entry->refs; b != nullptr;) {
-        RefBlock* next = b->next;
-        b->next = scan.ids.freeBlocks;
-        scan.ids.freeBlocks = b;
-        scan.memory.Give(sizeof(RefBlock));
-        b = next;
+    if (RefBlock* newest = entry->refs) {
+        RefBlock* b = newest->next;  // the oldest
+        newest->next = nullptr;      // the ring opened behind the newest
+        while (b != nullptr) {
+            RefBlock* next = b->next;
+            b->next = scan.ids.freeBlocks;
+            scan.ids.freeBlocks = b;
+            scan.memory.Give(sizeof(RefBlock));
+            b = next;
+        }
     }
     entry->refs = nullptr;
-    entry->lastRefs = nullptr;
     GiveBackEntry(scan, entry);
 }
 

@@ -163,17 +163,28 @@ struct IdentTableFigures {
 };
 IdentTableFigures MeasureIdentTable(const Scan& scan);
 
-// The references of an entry, block by block, for the reports. The blocks lie wherever the
-// scan made them: the next one is asked for while this one is written.
+// An entry's reference blocks, oldest first. The blocks lie wherever the scan made them:
+// the next one is asked for while this one is read.
+template <class F>
+void ForEachRefBlock(const IdentEntry& entry, F&& f) {
+    const RefBlock* newest = entry.refs;
+    if (newest == nullptr) return;
+    for (const RefBlock* b = newest->next;; b = b->next) {
+        if (b != newest) {
+            __builtin_prefetch(b->next);
+            __builtin_prefetch(&b->next->next);
+        }
+        f(*b);
+        if (b == newest) return;
+    }
+}
+
+// The references of an entry in the order they were recorded, for the reports.
 template <class F>
 void ForEachReference(const IdentEntry& entry, F&& f) {
-    for (const RefBlock* b = entry.refs; b != nullptr; b = b->next) {
-        if (const RefBlock* n = b->next) {
-            __builtin_prefetch(n);
-            __builtin_prefetch(&n->next);
-        }
-        for (int k = 1; k < b->count && k <= static_cast<int>(RefsPerBlock); ++k) f(*b, k - 1);
-    }
+    ForEachRefBlock(entry, [&](const RefBlock& b) {
+        for (int k = 1; k < b.count && k <= static_cast<int>(RefsPerBlock); ++k) f(b, k - 1);
+    });
 }
 
 }  // namespace kaldo

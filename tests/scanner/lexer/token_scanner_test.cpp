@@ -222,9 +222,9 @@ TEST_F(TokenScannerTest, SwitchDirectivesSetSymbolsAndRecordReferences) {
         ASSERT_NE(e, nullptr) << key;
         EXPECT_EQ(e->active, on) << key;
         ASSERT_NE(e->refs, nullptr) << key;
-        EXPECT_EQ(e->refs->count, 2) << key;
-        EXPECT_EQ(e->refs->mode[0], mode) << key;
-        EXPECT_EQ(e->refs->position[0], (SourcePosition{1, 0})) << key;
+        EXPECT_EQ(FirstRefBlock(*e)->count, 2) << key;
+        EXPECT_EQ(FirstRefBlock(*e)->mode[0], mode) << key;
+        EXPECT_EQ(FirstRefBlock(*e)->position[0], (SourcePosition{1, 0})) << key;
     }
     EXPECT_FALSE(scan.tok.farCalls);
     NextToken(scan);

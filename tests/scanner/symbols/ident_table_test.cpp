@@ -185,20 +185,53 @@ TEST_F(IdentTableTest, SymbolsAreFoundWhetherOnOrOff) {
     EXPECT_EQ(RefCount(sym), 2);
 }
 
-TEST_F(IdentTableTest, EleventhReferenceOpensASecondBlock) {
+// Every eleventh reference opens a block. The blocks are read oldest first, a new
+// reference goes to the newest, and an entry given back gives back all of them.
+TEST_F(IdentTableTest, ReferencesFillBlocksInOrderAndGoBackWithTheirEntry) {
+    auto referenceLines = [&](const char* name, std::uint16_t n) {
+        for (std::uint16_t line = 1; line <= n; ++line) {
+            scan.tok.CurrentPosition = {line, 0};
+            Reference(name, 2);
+        }
+    };
     scan.tok.CurrentPosition = {1, 0};
-    IdentEntry* v = Declare("V", 1);
-    for (std::uint16_t line = 1; line <= 11; ++line) {
-        scan.tok.CurrentPosition = {line, 0};
-        EXPECT_EQ(Reference("V", 1), v);
-    }
-    ASSERT_NE(v->refs, nullptr);
-    EXPECT_EQ(v->refs->count, 11);
-    ASSERT_NE(v->refs->next, nullptr);
-    EXPECT_EQ(v->refs->next->count, 2);
-    EXPECT_EQ(v->refs->next->position[0], (SourcePosition{11, 0}));
-    EXPECT_EQ(v->refs->next->next, nullptr);
-    EXPECT_EQ(RefCount(v), 11);
+    IdentEntry* v = Declare("V", 2);
+    referenceLines("V", 11);
+    const RefBlock* first = FirstRefBlock(*v);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, v->refs);  // two blocks
+    EXPECT_EQ(first->count, 11);
+    EXPECT_EQ(v->refs->count, 2);
+    EXPECT_EQ(v->refs->position[0], (SourcePosition{11, 0}));
+
+    referenceLines("V", 10);  // lines 1..10 again: the second block fills, a third opens
+    ASSERT_EQ(FirstRefBlock(*v), first);
+    EXPECT_EQ(first->position[0], (SourcePosition{1, 0}));
+    const RefBlock* second = first->next;
+    ASSERT_NE(second, v->refs);
+    EXPECT_EQ(second->count, 11);
+    EXPECT_EQ(second->position[0], (SourcePosition{11, 0}));
+    EXPECT_EQ(second->position[1], (SourcePosition{1, 0}));
+    EXPECT_EQ(second->next, v->refs);
+    EXPECT_EQ(v->refs->count, 2);
+    EXPECT_EQ(v->refs->position[0], (SourcePosition{10, 0}));
+    EXPECT_EQ(v->refs->next, first);
+    std::vector<int> lines;
+    ForEachReference(*v, [&](const RefBlock& b, int k) { lines.push_back(b.position[k].line); });
+    std::vector<int> expected;
+    for (int line = 1; line <= 11; ++line) expected.push_back(line);
+    for (int line = 1; line <= 10; ++line) expected.push_back(line);
+    EXPECT_EQ(lines, expected);
+
+    const std::size_t used = scan.memory.Used();
+    UnlinkIdent(scan, v);
+    ReleaseEntry(scan, v);
+    EXPECT_EQ(scan.memory.Used(), used - sizeof(IdentEntry) - 3 * sizeof(RefBlock));
+    IdentEntry* w = Declare("W", 2);
+    referenceLines("W", 21);
+    EXPECT_EQ(scan.memory.Used(), used);  // the entry and its three blocks taken again
+    EXPECT_EQ(RefCount(w), 21);
+    EXPECT_EQ(FirstRefBlock(*w)->next->next->next, FirstRefBlock(*w));
 }
 
 TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
@@ -221,7 +254,7 @@ TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
     Reference("P", 3);  // a recursive call from a nested routine
 
     ASSERT_NE(p->refs, nullptr);
-    const RefBlock& b = *p->refs;
+    const RefBlock& b = *FirstRefBlock(*p);
     EXPECT_EQ(b.count, 4);
     EXPECT_TRUE(b.sameLevel[0]);
     EXPECT_TRUE(b.recursive[0]);
@@ -236,8 +269,8 @@ TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
     Reference("V", 2);
     Reference("V", 3);
     ASSERT_NE(v->refs, nullptr);
-    EXPECT_TRUE(v->refs->sameLevel[0]);
-    EXPECT_FALSE(v->refs->sameLevel[1]);
+    EXPECT_TRUE(FirstRefBlock(*v)->sameLevel[0]);
+    EXPECT_FALSE(FirstRefBlock(*v)->sameLevel[1]);
 }
 
 // Slots hold a routine by its number in the table's list: numbers past one and two bytes
@@ -288,7 +321,7 @@ TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
     EXPECT_EQ(y->declLine.line, 0);
     EXPECT_EQ(y->enclosingRoutine, &unit);
     EXPECT_EQ(RefCount(y), 1);
-    EXPECT_EQ(y->refs->position[0], (SourcePosition{7, 0}));
+    EXPECT_EQ(FirstRefBlock(*y)->position[0], (SourcePosition{7, 0}));
     EXPECT_EQ(Reference("Y", 2), y);
     EXPECT_EQ(RefCount(y), 2);
 }
@@ -346,7 +379,7 @@ TEST_F(IdentTableTest, WithElementNamedLikeItsVariableDoesNotRecurse) {
     EXPECT_EQ(RefCount(f), 1);
     EXPECT_EQ(RefCount(fx), 1);
     EXPECT_EQ(RefCount(x), 1);
-    EXPECT_EQ(f->refs->withOwner[0], nullptr);  // reached through a field: the owner lookup stops there
+    EXPECT_EQ(FirstRefBlock(*f)->withOwner[0], nullptr);  // reached through a field: the owner lookup stops there
 }
 
 TEST_F(IdentTableTest, WithOwnerIsTheVariableHoldingTheMember) {
