@@ -387,8 +387,8 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     for (std::size_t i = 0; i < entries.size(); ++i) {
         IdentEntry* e = entries[i];
         const auto& link = f.links[i];
-        e->enclosingRoutine = resolve(link[EnclosingSlot]);
-        if (e->enclosingRoutine == nullptr) e->enclosingRoutine = unit;
+        IdentEntry* enclosing = resolve(link[EnclosingSlot]);
+        SetEnclosingRoutine(scan, *e, enclosing != nullptr ? enclosing : unit);
         e->firstParam = resolve(link[FirstParamSlot]);
         e->nextInList = resolve(link[NextInListSlot]);
         e->typeEntry = resolve(link[TypeSlot]);
@@ -526,7 +526,7 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
         const IdentEntry* e = order[i];
-        add(e->enclosingRoutine);
+        add(EnclosingRoutine(scan, *e));
         add(e->firstParam);
         add(e->nextInList);
         add(e->typeEntry);
@@ -580,7 +580,8 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
         IdentRecord r = ToRecord(*e);
         r.fileNumber = 0;
         r.refFilter = 0;
-        SlotOf(r, EnclosingSlot) = e->enclosingRoutine == owner ? RecordSlot{} : encode(e->enclosingRoutine);
+        const IdentEntry* enclosing = EnclosingRoutine(scan, *e);
+        SlotOf(r, EnclosingSlot) = enclosing == owner ? RecordSlot{} : encode(enclosing);
         SlotOf(r, FirstParamSlot) = encode(e->firstParam);
         SlotOf(r, NextInListSlot) = encode(e->nextInList);
         SlotOf(r, TypeSlot) = encode(e->typeEntry);

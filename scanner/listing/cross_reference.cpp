@@ -104,7 +104,7 @@ void AppendDescription(Section& s, const IdentEntry& e) {
 // The scope that holds the declaration, as the detailed form names it after " within ".
 void AppendWithin(Section& s, const IdentEntry& e) {
     const Scan& scan = s.scan;
-    const IdentEntry* routine = e.enclosingRoutine;
+    const IdentEntry* routine = EnclosingRoutine(scan, e);
     if (routine != nullptr && routine->identClass != IdentClass::Unit && e.level != 0) {
         s.line.append(routine->name.view());
         if (routine->identClass == IdentClass::Type) s.line.append(" <Type>");
@@ -452,7 +452,7 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                     __builtin_prefetch(reinterpret_cast<const char*>(n->refs) + 64);
                 }
                 // The routine the next one's description names ("within").
-                if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
+                if (const IdentEntry* r = EnclosingRoutine(scan, *n)) __builtin_prefetch(&r->identClass);
             }
             if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
         }

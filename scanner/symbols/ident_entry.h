@@ -111,13 +111,12 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
-// Links first and the one-byte fields packed behind them, so that an entry takes 136
+// Links first and the one-byte fields packed behind them, so that an entry takes 128
 // bytes with the links the identifier table keeps for itself.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
     RefBlock* refs;                         // the newest reference block (FirstRefBlock)
     IdentEntry* ownerUnit;
-    IdentEntry* enclosingRoutine;
     IdentEntry* firstParam;
     IdentEntry* nextInList;
     IdentEntry* typeEntry;
@@ -139,6 +138,7 @@ struct IdentEntry {
     std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
     std::uint8_t routineNumber[3];          // not in the record: its number in RefRoutines, 0 none yet
+    std::uint8_t enclosingNumber[3];        // the record's enclosing routine by that number (EnclosingRoutine)
     bool active : 1;                        // visible; for symbols: on / defined
     bool isExternal : 1;
     bool xrefEnabled : 1;
@@ -164,7 +164,7 @@ struct IdentEntry {
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(sizeof(IdentEntry) <= 136);
+static_assert(sizeof(IdentEntry) <= 128);
 static_assert(IdentKeyText::Capacity <= 24);
 
 // The entry's name as first written where it was declared (the name itself when unknown).

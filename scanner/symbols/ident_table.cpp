@@ -822,11 +822,11 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
             for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
-void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
-    if (routine == nullptr) {
-        b.routine.Set(k, 0);
-        return;
-    }
+namespace {
+
+// A routine's number in the table's list of routines (0 for nil), given at its first use.
+std::uint32_t RoutineNumber(Scan& scan, IdentEntry* routine) {
+    if (routine == nullptr) return 0;
     // The entry keeps its number; an entry of an earlier file's run (or one given back
     // and made again) is not the one its number names and gets a new one.
     std::vector<IdentEntry*>& list = scan.ids.routines;
@@ -838,13 +838,28 @@ void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
         list.push_back(routine);
         SetNumber24(routine->routineNumber, n);
     }
-    b.routine.Set(k, n);
+    return n;
 }
 
-IdentEntry* RefRoutine(const Scan& scan, const RefBlock& b, int k) {
-    const std::uint32_t n = b.routine[k];
+IdentEntry* NumberedRoutine(const Scan& scan, std::uint32_t n) {
     const std::vector<IdentEntry*>& list = scan.ids.routines;
     return n < list.size() ? list[n] : nullptr;
+}
+
+}  // namespace
+
+void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
+    b.routine.Set(k, RoutineNumber(scan, routine));
+}
+
+IdentEntry* RefRoutine(const Scan& scan, const RefBlock& b, int k) { return NumberedRoutine(scan, b.routine[k]); }
+
+void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine) {
+    SetNumber24(entry.enclosingNumber, RoutineNumber(scan, routine));
+}
+
+IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry) {
+    return NumberedRoutine(scan, GetNumber24(entry.enclosingNumber));
 }
 
 void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
@@ -966,7 +981,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
             if (undeclared) {
                 // A use that the lookup could not see (a record's context) takes the entry over
                 // as an undeclared one where it stands.
-                e->enclosingRoutine = p.CurrentUnit;
+                SetEnclosingRoutine(scan, *e, p.CurrentUnit);
                 e->level = 1;
                 e->declLine.line = 0;
                 RebuildIndex(scan);
@@ -991,7 +1006,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     SetSpelling(n, scan.tok.RawText.view());
     n.ownerUnit = scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr;
     n.fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
-    n.enclosingRoutine = p.ScopeOwner[L];
+    SetEnclosingRoutine(scan, n, p.ScopeOwner[L]);
     n.self = entry;
     n.level = static_cast<std::uint8_t>(L);
     n.typeInitial = ' ';
@@ -1007,7 +1022,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     n.prevDeclared = scan.ids.lastDeclared;
     scan.ids.lastDeclared = entry;
     if (undeclared) {
-        n.enclosingRoutine = p.CurrentUnit;
+        SetEnclosingRoutine(scan, n, p.CurrentUnit);
         n.level = 1;
         n.declLine.line = 0;
     }

@@ -149,6 +149,10 @@ void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
 void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
 // The routine of reference slot k (0-based), nil when none.
 IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
+// The routine, unit, program or type whose scope holds an entry's declaration, nil when
+// none: kept as the number the list of routines gives it, like a reference's routine.
+void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine);
+IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry);
 
 // The visible entries at `level` and above, in chain order, when the level's scope is
 // about to close: those declared since it opened and its routine's parameters (every

@@ -141,7 +141,7 @@ TEST_F(UnitXrefFileTest, AProgramUsingTheUnitSeesItsIdentifiersAsRemote) {
     const IdentEntry* swap = main.Find("EXCHANGE");
     ASSERT_NE(swap->firstParam, nullptr);
     EXPECT_EQ(swap->firstParam->identClass, IdentClass::VarParm);
-    EXPECT_EQ(swap->firstParam->enclosingRoutine, swap);
+    EXPECT_EQ(EnclosingRoutine(main.f.scan, *swap->firstParam), swap);
     EXPECT_TRUE(HasMode(XrefScan::Refs(main.Find("I")), 15, RefMode::VarArgument));
     EXPECT_TRUE(HasMode(XrefScan::Refs(main.Find("J")), 15, RefMode::VarArgument));
     const IdentEntry* area = main.Find("S")->fields->nextField->nextField;

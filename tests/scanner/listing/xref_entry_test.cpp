@@ -174,7 +174,7 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     x.At(3);
     IdentEntry* v = x.Declare("SHARED", IdentClass::Var, DataType::Word);
     v->ownerUnit = other;  // as the unit's XREF file enters it
-    v->enclosingRoutine = other;
+    SetEnclosingRoutine(x.scan, *v, other);
     x.At(12, 2);
     x.Reference("SHARED", RefMode::Assigned);
     x.At(20, 1);
@@ -193,7 +193,7 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     y.At(3);
     IdentEntry* v2 = y.Declare("SHARED", IdentClass::Var, DataType::Word);
     v2->ownerUnit = o2;
-    v2->enclosingRoutine = o2;
+    SetEnclosingRoutine(x.scan, *v2, o2);
     const std::string d3 = Section(y, 3);
     EXPECT_EQ(d3, Pad("SHARED", 22) + Pad("Remote Var", 28) + "  Word\n" +
                       "  Declared on line     3      within UNIT OTHER ( 1)\n" +

@@ -156,7 +156,7 @@ TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
     EXPECT_EQ(e->name, "COUNT");
     EXPECT_EQ(Spelling(*e), "Count");
     EXPECT_EQ(e->ownerUnit, &unit);
-    EXPECT_EQ(e->enclosingRoutine, &owner);
+    EXPECT_EQ(EnclosingRoutine(scan, *e), &owner);
     EXPECT_EQ(e->level, 2);
     EXPECT_EQ(e->typeInitial, ' ');
     EXPECT_TRUE(e->isFar && e->active && e->xrefEnabled);
@@ -319,7 +319,7 @@ TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
     EXPECT_EQ(y->level, 1);
     EXPECT_EQ(y->identClass, IdentClass::Undefnd);
     EXPECT_EQ(y->declLine.line, 0);
-    EXPECT_EQ(y->enclosingRoutine, &unit);
+    EXPECT_EQ(EnclosingRoutine(scan, *y), &unit);
     EXPECT_EQ(RefCount(y), 1);
     EXPECT_EQ(FirstRefBlock(*y)->position[0], (SourcePosition{7, 0}));
     EXPECT_EQ(Reference("Y", 2), y);
