@@ -110,9 +110,9 @@ void AppendWithin(Section& s, const IdentEntry& e) {
         if (routine->identClass == IdentClass::Type) s.line.append(" <Type>");
     } else if (e.level == 0 && IsUnitOrProgram(&e)) {
         s.line.append("SYSTEM");
-    } else if (e.ownerUnit != nullptr) {
+    } else if (const IdentEntry* owner = OwnerUnit(scan, e)) {
         s.line.append("UNIT ");
-        s.line.append(e.ownerUnit->name.view());
+        s.line.append(owner->name.view());
     } else {
         s.line.append(scan.run.unitState == 0 ? "PROGRAM" : "UNIT");
     }
@@ -145,9 +145,10 @@ void WriteDeclaration(Section& s, const IdentEntry& e) {
     s.line.append("  Declared on line ");
     s.line.append(decl.view());
     if (s.detail == 2) {
-        if (e.ownerUnit != nullptr && e.ownerUnit != scan.parse.CurrentUnit && e.identClass != IdentClass::Unit) {
+        const IdentEntry* owner = OwnerUnit(scan, e);
+        if (owner != nullptr && owner != scan.parse.CurrentUnit && e.identClass != IdentClass::Unit) {
             s.line.append(" UNIT ");
-            s.line.append(e.ownerUnit->name.view());
+            s.line.append(owner->name.view());
         }
     } else {
         s.line.append(" within ");
@@ -360,7 +361,7 @@ LineRefText MarkLineRef(LineRefText ref, char mark) {
 
 bool IsRemote(const Scan& scan, const IdentEntry& e) {
     return !IsUnitOrProgram(&e) && (scan.run.unitState == 0 || scan.run.unitState == 1) &&
-           e.ownerUnit != scan.parse.CurrentUnit;
+           OwnerUnit(scan, e) != scan.parse.CurrentUnit;
 }
 
 bool UsageFilter(const Scan& scan, const IdentEntry& e) {

@@ -70,8 +70,8 @@ IdentEntry* ParameterGroup(Scan& scan) {
         } else {
             const IdentEntry* t = ReferenceIdent(scan);
             CopyParameter(g, t);
-            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, t->fields->ownerUnit) : 0;
-            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, t->typeEntry->ownerUnit) : 0;
+            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->fields)) : 0;
+            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->typeEntry)) : 0;
         }
         g->identClass = isVar ? IdentClass::VarParm : IdentClass::FrmParm;
         Advance(scan);
@@ -167,9 +167,9 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
 
 // Entries a closed scope gives back: its locals, and the parameters of the routines it
 // declared (its own parameters stay: callers still walk its parameter list).
-bool Releasable(const IdentEntry* e, int inner, const IdentEntry* unit) {
+bool Releasable(const Scan& scan, const IdentEntry* e, int inner, const IdentEntry* unit) {
     const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
-    return e->ownerUnit == unit && (param ? e->level == inner + 1 : e->level == inner);
+    return OwnerUnit(scan, *e) == unit && (param ? e->level == inner + 1 : e->level == inner);
 }
 
 // Takes the entries the closed scope leaves behind out of the table. Only entries declared
@@ -180,7 +180,7 @@ void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
     IdentEntry** link = &scan.ids.lastDeclared;
     while (*link != nullptr && *link != mark) {
         IdentEntry* e = *link;
-        if (!Releasable(e, inner, unit)) {
+        if (!Releasable(scan, e, inner, unit)) {
             link = &e->prevDeclared;
             continue;
         }
@@ -221,7 +221,7 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     // A method heading inside an object type always declares the method, whatever a
     // routine of the same name outside the object is.
     const bool isNew = p.InMethodList || e == nullptr || e->level != p.LexicalLevel ||
-                       e->ownerUnit != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
+                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
     if (isNew) {
         NewRoutineHeading(scan, kind, inObject);
         return;

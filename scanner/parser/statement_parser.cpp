@@ -108,11 +108,12 @@ void ParseArguments(Scan& scan, IdentEntry* formal, bool io) {
 bool ContainsWord(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
 
 // A call of the standard read and write routines of the SYSTEM unit.
-bool IsIoCall(const IdentEntry* c) {
+bool IsIoCall(const Scan& scan, const IdentEntry* c) {
     if (c == nullptr) return false;
     std::string_view name = c->name.view();
     if (!ContainsWord(name, "READ") && !ContainsWord(name, "WRITE")) return false;
-    return c->ownerUnit != nullptr && c->ownerUnit->name.view() == "SYSTEM";
+    const IdentEntry* owner = OwnerUnit(scan, *c);
+    return owner != nullptr && owner->name.view() == "SYSTEM";
 }
 
 // IF expression THEN statement [ ELSE statement ]
@@ -322,7 +323,7 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
             p.refMode = RefMode::Use;
             IdentEntry* c = ParseDesignator(scan);
             ClearContexts(p);
-            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(c));
+            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(scan, c));
             // Arguments beyond the formal list are plain uses; each keeps its selectors,
             // so that R.Field looks the field up in R's record.
             p.refMode = RefMode::Use;

@@ -111,12 +111,11 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
-// Links first and the one-byte fields packed behind them, so that an entry takes 128
+// Links first and the one-byte fields packed behind them, so that an entry takes 120
 // bytes with the links the identifier table keeps for itself.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
     RefBlock* refs;                         // the newest reference block (FirstRefBlock)
-    IdentEntry* ownerUnit;
     IdentEntry* firstParam;
     IdentEntry* nextInList;
     IdentEntry* typeEntry;
@@ -126,8 +125,8 @@ struct IdentEntry {
     IdentEntry* prev;                       // the entry before this one in its bucket chain
     IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
                                             // scope visits only what it declared
-    IdentKeyText name;                      // the key, upper case
     SourcePosition declLine;                // line 0: no declaration in the source
+    IdentKeyText name;                      // the key, upper case
     IdentClass identClass;
     std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
     char typeInitial;                       // first letter of typeEntry's name, a space when none
@@ -139,6 +138,7 @@ struct IdentEntry {
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
     std::uint8_t routineNumber[3];          // not in the record: its number in RefRoutines, 0 none yet
     std::uint8_t enclosingNumber[3];        // the record's enclosing routine by that number (EnclosingRoutine)
+    std::uint8_t ownerNumber[2];            // the record's owner unit by its number in the table (OwnerUnit)
     bool active : 1;                        // visible; for symbols: on / defined
     bool isExternal : 1;
     bool xrefEnabled : 1;
@@ -164,7 +164,7 @@ struct IdentEntry {
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(sizeof(IdentEntry) <= 128);
+static_assert(sizeof(IdentEntry) <= 120);
 static_assert(IdentKeyText::Capacity <= 24);
 
 // The entry's name as first written where it was declared (the name itself when unknown).

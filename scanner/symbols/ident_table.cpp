@@ -185,7 +185,8 @@ bool FieldsHold(const IdentEntry* fields, const IdentEntry* entry, int depth) {
 }
 
 bool IsLocal(const Scan& scan, const IdentEntry& e) {
-    return scan.run.unitState == 2 ? e.ownerUnit == nullptr : e.ownerUnit == scan.parse.CurrentUnit;
+    const IdentEntry* owner = OwnerUnit(scan, e);
+    return scan.run.unitState == 2 ? owner == nullptr : owner == scan.parse.CurrentUnit;
 }
 
 std::uint8_t Passes(const Scan& scan, const IdentEntry& e, ScopeMode option) {
@@ -685,6 +686,8 @@ void ClearIdentTable(Scan& scan) {
     t.segmentStock = nullptr;
     t.segmentStockLeft = 0;
     t.routines.clear();
+    t.units.clear();
+    t.lastUnitNumber = 0;
     t.fieldIndexes.clear();
     t.fieldIndexCells = 0;
     t.scopesInLog = true;
@@ -862,6 +865,31 @@ IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry) {
     return NumberedRoutine(scan, GetNumber24(entry.enclosingNumber));
 }
 
+void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit) {
+    IdentTable& t = scan.ids;
+    std::uint16_t n = 0;
+    if (unit != nullptr) {
+        if (t.units.empty()) t.units.push_back(nullptr);
+        n = t.lastUnitNumber;
+        if (n == 0 || n >= t.units.size() || t.units[n] != unit) {
+            std::size_t at = std::find(t.units.begin() + 1, t.units.end(), unit) - t.units.begin();
+            if (at == t.units.size()) {
+                if (at > std::numeric_limits<std::uint16_t>::max()) ReportSourceError(scan, Err::MemoryOverflow);
+                t.units.push_back(unit);
+            }
+            n = t.lastUnitNumber = static_cast<std::uint16_t>(at);
+        }
+    }
+    entry.ownerNumber[0] = static_cast<std::uint8_t>(n);
+    entry.ownerNumber[1] = static_cast<std::uint8_t>(n >> 8);
+}
+
+IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry) {
+    const std::size_t n = entry.ownerNumber[0] | std::size_t{entry.ownerNumber[1]} << 8;
+    const std::vector<IdentEntry*>& units = scan.ids.units;
+    return n < units.size() ? units[n] : nullptr;
+}
+
 void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
     if (owner == nullptr && b.withOwner.slots == nullptr) return;
     if (b.withOwner.slots == nullptr) {
@@ -972,7 +1000,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
 
     // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
     if (e != nullptr && e->name.view() == key && e->level == L && !IsMemberClass(e->identClass) && e->active &&
-        e->ownerUnit == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
+        OwnerUnit(scan, *e) == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
         if (e->isForward || e->awaitingBody || (e->isPublic && e->declLine.line == 0)) {
             e->isForward = false;
             e->declLine = scan.tok.CurrentPosition;
@@ -1004,7 +1032,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     IdentEntry& n = *entry;
     n.name = scan.tok.IdentKey;
     SetSpelling(n, scan.tok.RawText.view());
-    n.ownerUnit = scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr;
+    SetOwnerUnit(scan, n, scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr);
     n.fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
     SetEnclosingRoutine(scan, n, p.ScopeOwner[L]);
     n.self = entry;

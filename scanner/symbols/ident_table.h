@@ -82,6 +82,10 @@ struct IdentTable {
     std::uint64_t entriesGivenBack = 0;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
+    // The units and programs that own entries, by the number the entries hold (0: nil), and
+    // the last one numbered (entries come a unit at a time).
+    std::vector<IdentEntry*> units;
+    std::uint16_t lastUnitNumber = 0;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
     // log or a parameter of the scope's routine (VisibleScopeEntries); cleared for the rest
     // of the run when an XREF file brings visible entries above level 1 or a scope is left
@@ -153,6 +157,10 @@ IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
 // none: kept as the number the list of routines gives it, like a reference's routine.
 void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine);
 IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry);
+// The unit or program whose text declared an entry, nil when none (an entry made by the
+// scanner of a program): kept as its number in the table's list of units.
+void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit);
+IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry);
 
 // The visible entries at `level` and above, in chain order, when the level's scope is
 // about to close: those declared since it opened and its routine's parameters (every

@@ -121,8 +121,8 @@ TEST_F(UnitXrefFileTest, AProgramUsingTheUnitSeesItsIdentifiersAsRemote) {
         const IdentEntry* e = main.Find(c.name);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->identClass, c.cls) << c.name;
-        EXPECT_EQ(XrefScan::OwnerName(e), "UTIL") << c.name;
-        EXPECT_NE(e->ownerUnit, scan.parse.CurrentUnit) << c.name;
+        EXPECT_EQ(main.OwnerName(e), "UTIL") << c.name;
+        EXPECT_NE(OwnerUnit(scan, *e), scan.parse.CurrentUnit) << c.name;
         EXPECT_EQ(e->declLine.line, c.declLine) << c.name;
         EXPECT_EQ(RefFilter(scan, *e), 2) << c.name;
         EXPECT_TRUE(HasMode(XrefScan::Refs(e), c.refLine, RefMode::Use) ||
@@ -170,7 +170,7 @@ TEST_F(UnitXrefFileTest, ATouchedFileIsReportedAndStillRead) {
     ASSERT_TRUE(main.Run("main.pas"));
     EXPECT_EQ(main.Errors(27), 1);
     EXPECT_EQ(main.AllErrors(), 1);
-    EXPECT_EQ(XrefScan::OwnerName(main.Find("EXCHANGE")), "UTIL");
+    EXPECT_EQ(main.OwnerName(main.Find("EXCHANGE")), "UTIL");
     EXPECT_EQ(main.f.scan.tok.TokenKind, Token::Period);  // the scan went on to the end
 }
 
@@ -186,7 +186,7 @@ TEST(UnitXrefDependencyTest, AChangedDependencyIsReportedAndItsLinksDropped) {
         ASSERT_TRUE(fresh.Run("prog.pas"));
         EXPECT_EQ(fresh.AllErrors(), 0);
         EXPECT_EQ(XrefScan::Fields(fresh.Find("R")), "F");
-        EXPECT_EQ(XrefScan::OwnerName(fresh.Find("R")->fields), "BASE");
+        EXPECT_EQ(fresh.OwnerName(fresh.Find("R")->fields), "BASE");
         EXPECT_EQ(fresh.Find("F"), nullptr);
     }
     // BASE.XRF rewritten later (here: touched): BASE's own tag and MID's record of it both fail.
@@ -334,7 +334,7 @@ TEST(UnitXrefWriterTest, ATextWithoutHeadingWritesAnIncludeXrefFileThatLoadsAsRe
     ASSERT_NE(bump, nullptr);
     EXPECT_EQ(bump->identClass, IdentClass::Procedr);
     EXPECT_EQ(bump->declLine.line, 3);
-    EXPECT_EQ(XrefScan::OwnerName(bump), "INCDEFS");
+    EXPECT_EQ(user.OwnerName(bump), "INCDEFS");
     ASSERT_NE(bump->firstParam, nullptr);
     EXPECT_EQ(bump->firstParam->identClass, IdentClass::VarParm);
     EXPECT_EQ(XrefScan::Fields(user.Find("TITEM")), "KEY");
@@ -375,7 +375,7 @@ TEST(XrefFileCacheTest, GivesWhatTheFileHoldsNow) {
         user.f.scan.hooks.xrefFiles = &cache;
         EXPECT_TRUE(user.Run("prog.pas"));
         EXPECT_EQ(user.Errors(28), 0);
-        return std::make_pair(XrefScan::OwnerName(user.Find(a)), XrefScan::OwnerName(user.Find(b)));
+        return std::make_pair(user.OwnerName(user.Find(a)), user.OwnerName(user.Find(b)));
     };
     writeUnit("First");
     // Only a file older than its time stamps' tick is kept.

@@ -73,8 +73,9 @@ public:
             if (e->name.view() == name && e->active && !IsMemberClass(e->identClass)) return e;
         return nullptr;
     }
-    static std::string OwnerName(const IdentEntry* e) {
-        return e != nullptr && e->ownerUnit != nullptr ? e->ownerUnit->name.str() : std::string();
+    std::string OwnerName(const IdentEntry* e) const {
+        const IdentEntry* owner = e != nullptr ? OwnerUnit(f.scan, *e) : nullptr;
+        return owner != nullptr ? owner->name.str() : std::string();
     }
     static std::vector<std::pair<int, RefMode>> Refs(const IdentEntry* e) {
         std::vector<std::pair<int, RefMode>> out;

@@ -51,7 +51,7 @@ TEST(StandardUnitsTest, StandardRoutinesAreRemoteProceduresOfTheirUnits) {
         const IdentEntry* e = main.Find(c.name);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->identClass, IdentClass::Procedr) << c.name;
-        EXPECT_EQ(XrefScan::OwnerName(e), c.unit) << c.name;
+        EXPECT_EQ(main.OwnerName(e), c.unit) << c.name;
         EXPECT_NE(e->declLine.line, 0) << c.name;
         std::vector<int> lines;
         for (const auto& r : XrefScan::Refs(e)) lines.push_back(r.first);
@@ -129,7 +129,7 @@ TEST(UnitFileNameTest, TheDirectiveNamesTheFileAndTheUnitNameGetsNoReference) {
     XrefScan main;
     ASSERT_TRUE(main.Run("main.pas"));
     EXPECT_EQ(main.AllErrors(), 0);
-    EXPECT_EQ(XrefScan::OwnerName(main.Find("TOOL")), "UTIL");
+    EXPECT_EQ(main.OwnerName(main.Find("TOOL")), "UTIL");
     const UnitRecord* util = main.f.scan.run.UsedUnits->next;
     ASSERT_NE(util, nullptr);
     EXPECT_EQ(util->fileName.view(), "UTILITY.XRF");

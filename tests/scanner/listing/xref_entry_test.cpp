@@ -173,7 +173,7 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     IdentEntry* other = x.Declare("OTHER", IdentClass::Unit, DataType::Undefnd);
     x.At(3);
     IdentEntry* v = x.Declare("SHARED", IdentClass::Var, DataType::Word);
-    v->ownerUnit = other;  // as the unit's XREF file enters it
+    SetOwnerUnit(x.scan, *v, other);  // as the unit's XREF file enters it
     SetEnclosingRoutine(x.scan, *v, other);
     x.At(12, 2);
     x.Reference("SHARED", RefMode::Assigned);
@@ -192,8 +192,8 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     IdentEntry* o2 = y.Declare("OTHER", IdentClass::Unit, DataType::Undefnd);
     y.At(3);
     IdentEntry* v2 = y.Declare("SHARED", IdentClass::Var, DataType::Word);
-    v2->ownerUnit = o2;
-    SetEnclosingRoutine(x.scan, *v2, o2);
+    SetOwnerUnit(y.scan, *v2, o2);
+    SetEnclosingRoutine(y.scan, *v2, o2);
     const std::string d3 = Section(y, 3);
     EXPECT_EQ(d3, Pad("SHARED", 22) + Pad("Remote Var", 28) + "  Word\n" +
                       "  Declared on line     3      within UNIT OTHER ( 1)\n" +
@@ -210,13 +210,13 @@ TEST(XrefEntry, UnitEntitiesArePublicOrPrivateAndFlagsComeInOrder) {
     x.scan.parse.ProcMap[1]->entry = unit;
     x.At(4);
     IdentEntry* pub = x.Declare("GRID", IdentClass::Var, DataType::Integer);
-    pub->ownerUnit = unit;
+    SetOwnerUnit(x.scan, *pub, unit);
     pub->isPublic = true;
     pub->isAbsolute = pub->isPointer = pub->isPacked = pub->isFile = pub->isArray = pub->isSet = true;
     pub->isFunctionType = true;
     x.At(9);
     IdentEntry* priv = x.Declare("HIDDEN", IdentClass::Constnt, DataType::Char);
-    priv->ownerUnit = unit;
+    SetOwnerUnit(x.scan, *priv, unit);
     x.scan.incl.FileTable[2].name = "/src/SHAPES.INC";
     x.scan.incl.CurrentFileNumber = 2;
     priv->fileNumber = 2;

@@ -155,7 +155,7 @@ TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
     DeclareIdent(scan, e, true);
     EXPECT_EQ(e->name, "COUNT");
     EXPECT_EQ(Spelling(*e), "Count");
-    EXPECT_EQ(e->ownerUnit, &unit);
+    EXPECT_EQ(OwnerUnit(scan, *e), &unit);
     EXPECT_EQ(EnclosingRoutine(scan, *e), &owner);
     EXPECT_EQ(e->level, 2);
     EXPECT_EQ(e->typeInitial, ' ');
@@ -422,7 +422,7 @@ TEST_P(RefFilterRules, FollowTheScopeOptions) {
     e.identClass = c.identClass;
     e.declLine = {4, 0};
     e.xrefEnabled = true;
-    e.ownerUnit = c.local ? &unit : &other;
+    SetOwnerUnit(scan, e, c.local ? &unit : &other);
     EXPECT_EQ(RefFilter(scan, e), c.expected);
 }
 
