@@ -270,25 +270,30 @@ std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// The upper half of a hash, kept beside each cell so that a probe reads a slot only when
-// its tag matches.
-constexpr std::uint32_t HashTag(std::size_t h) { return static_cast<std::uint32_t>(h >> 32) | 1u; }
+// Six high bits of a hash, kept in the low bits of each cell's slot address (a slot is
+// aligned to 64), so that a probe reads a slot only when they match.
+constexpr std::uintptr_t TagBits = 63;
+static_assert(alignof(NameSlot) > TagBits);
+constexpr std::uintptr_t HashTag(std::size_t h) { return static_cast<std::uintptr_t>(h >> 58) & TagBits; }
+NameSlot* SlotOf(std::uintptr_t cell) { return reinterpret_cast<NameSlot*>(cell & ~TagBits); }
+std::uintptr_t CellOf(NameSlot* slot, std::size_t h) { return reinterpret_cast<std::uintptr_t>(slot) | HashTag(h); }
 
 // The cell of a name: its slot's, or the empty cell where it would go.
 std::size_t FindCell(const IdentTable& t, std::size_t bucket, const IdentKeyText& name, std::size_t h) {
     const std::size_t mask = t.names.size() - 1;
-    const std::uint32_t tag = HashTag(h);
+    const std::uintptr_t tag = HashTag(h);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const NameSlot* at = t.names[i];
-        if (at == nullptr) return i;
-        if (t.nameTags[i] == tag && at->bucket == bucket && SameText(at->name, name)) return i;
+        const std::uintptr_t cell = t.names[i];
+        if (cell == 0) return i;
+        if ((cell & TagBits) != tag) continue;
+        const NameSlot* at = SlotOf(cell);
+        if (at->bucket == bucket && SameText(at->name, name)) return i;
     }
 }
 
 void PutCellHashed(IdentTable& t, NameSlot* slot, const IdentKeyText& name, std::size_t h) {
     const std::size_t i = FindCell(t, slot->bucket, name, h);
-    t.names[i] = slot;
-    t.nameTags[i] = HashTag(h);
+    t.names[i] = CellOf(slot, h);
     ++t.cellsChanged;
 }
 
@@ -300,7 +305,7 @@ void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
 // this through LookSlot costs 1% more instructions on the large file).
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
-    return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
+    return SlotOf(t.names[FindCell(t, bucket, name, NameHash(bucket, name))]);
 }
 
 // A name's slot, or nil with the name's hash and the free cell where its slot would go
@@ -318,30 +323,29 @@ SlotLook LookSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     look.hash = NameHash(bucket, name);
     if (t.names.empty()) return look;
     look.cell = FindCell(t, bucket, name, look.hash);
-    look.slot = t.names[look.cell];
+    look.slot = SlotOf(t.names[look.cell]);
     look.changes = t.cellsChanged;
     return look;
 }
 
 void GrowNames(IdentTable& t) {
-    std::vector<NameSlot*> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, nullptr);
+    std::vector<std::uintptr_t> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, 0);
     old.swap(t.names);
-    t.nameTags.assign(t.names.size(), 0);
     ++t.cellsChanged;
-    for (NameSlot* n : old)
-        if (n != nullptr) PutCell(t, n, n->name);
+    for (const std::uintptr_t cell : old)
+        if (NameSlot* n = SlotOf(cell)) PutCell(t, n, n->name);
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
 void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
     const std::size_t mask = t.names.size() - 1;
     std::size_t i = NameHash(slot->bucket, name) & mask;
-    while (t.names[i] != slot) i = (i + 1) & mask;
-    t.names[i] = nullptr;
+    while (SlotOf(t.names[i]) != slot) i = (i + 1) & mask;
+    t.names[i] = 0;
     ++t.cellsChanged;
-    for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
-        NameSlot* n = t.names[j];
-        t.names[j] = nullptr;
+    for (std::size_t j = (i + 1) & mask; t.names[j] != 0; j = (j + 1) & mask) {
+        NameSlot* n = SlotOf(t.names[j]);
+        t.names[j] = 0;
         PutCell(t, n, n->name);
     }
     --t.nameCount;
@@ -398,8 +402,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotL
     if (look == nullptr) {
         PutCell(t, n, first->name);
     } else if (look->changes == t.cellsChanged) {
-        t.names[look->cell] = n;
-        t.nameTags[look->cell] = HashTag(look->hash);
+        t.names[look->cell] = CellOf(n, look->hash);
         ++t.cellsChanged;
     } else {
         PutCellHashed(t, n, first->name, look->hash);
@@ -531,17 +534,15 @@ namespace {
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
     OrderNames(scan);
-    if (t.names.empty()) {
-        t.names.assign(InitialNameCells, nullptr);
-        t.nameTags.assign(InitialNameCells, 0);
-    }
+    if (t.names.empty()) t.names.assign(InitialNameCells, 0);
     ++t.cellsChanged;
-    for (NameSlot*& n : t.names) {
+    for (std::uintptr_t& cell : t.names) {
+        NameSlot* n = SlotOf(cell);
         if (n == nullptr) continue;
         GiveBackSegments(scan, n->seg.next);
         n->nextFree = t.freeSlots;
         t.freeSlots = n;
-        n = nullptr;
+        cell = 0;
     }
     t.nameCount = 0;
     for (std::size_t b = 0; b < BucketCount; ++b) {
@@ -674,8 +675,7 @@ void ClearIdentTable(Scan& scan) {
     t.lastDeclared = nullptr;
     // The slots may lie in memory the scan has given back: they are dropped, not reused.
     // Room for the predefined identifiers and the SYSTEM unit's without growing.
-    t.names.assign(InitialNameCells, nullptr);
-    t.nameTags.assign(InitialNameCells, 0);
+    t.names.assign(InitialNameCells, 0);
     ++t.cellsChanged;
     t.nameCount = 0;
     t.unordered.clear();
@@ -961,11 +961,11 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     f.names = t.nameCount;
     f.entryBytes = f.entries * sizeof(IdentEntry);
     std::size_t segments = 0;
-    for (const NameSlot* n : t.names)
-        if (n != nullptr)
+    for (const std::uintptr_t cell : t.names)
+        if (const NameSlot* n = SlotOf(cell))
             for (const NameSegment* s = n->seg.next; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
-                   t.names.size() * (sizeof(NameSlot*) + sizeof(std::uint32_t)) +
+                   t.names.size() * sizeof(std::uintptr_t) +
                    t.unordered.capacity() * sizeof(IdentTable::UnorderedName) +
                    t.fieldIndexCells * sizeof(IdentEntry*);
     return f;
