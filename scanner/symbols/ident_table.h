@@ -158,8 +158,8 @@ IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
 // none: kept as the number the list of routines gives it, like a reference's routine.
 void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine);
 IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry);
-// The unit or program whose text declared an entry, nil when none (an entry made by the
-// scanner of a program): kept as its number in the table's list of units.
+// The unit or program whose text declared an entry, nil when none (the predefined
+// identifiers, a text without heading): kept as its number in the table's list of units.
 void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit);
 IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry);
 
