@@ -2,10 +2,11 @@
 // it has met, and the 92-byte record image that unit XREF files store.
 //
 // In memory an entry links to other entries and blocks through real pointers, so the
-// parser and the reports walk chains directly. The record image (`IdentRecord`) keeps
-// the fixed on-disk layout, with 4-byte slots where the entry holds pointers; those
-// slots carry no meaning in a file and are written as zero. `ToRecord` and `FromRecord`
-// convert between the two.
+// parser and the reports walk chains directly; only its owning unit and enclosing
+// routine are numbers, which the identifier table turns back into entries. The record
+// image (`IdentRecord`) keeps the fixed on-disk layout, with 4-byte slots where the
+// entry holds pointers; those slots carry no meaning in a file and are written as zero.
+// `ToRecord` and `FromRecord` convert between the two.
 #pragma once
 
 #include <array>
