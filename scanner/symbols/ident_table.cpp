@@ -828,21 +828,27 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
 
 namespace {
 
-// A routine's number in the table's list of routines (0 for nil), given at its first use.
-std::uint32_t RoutineNumber(Scan& scan, IdentEntry* routine) {
-    if (routine == nullptr) return 0;
-    // The entry keeps its number; an entry of an earlier file's run (or one given back
-    // and made again) is not the one its number names and gets a new one.
+// Numbers a routine not yet in the table's list of routines (or not as the one its
+// number names: an entry of an earlier file's run, or one given back and made again).
+[[gnu::noinline]] std::uint32_t NewRoutineNumber(Scan& scan, IdentEntry* routine) {
     std::vector<IdentEntry*>& list = scan.ids.routines;
-    std::uint32_t n = GetNumber24(routine->routineNumber);
-    if (n == 0 || n >= list.size() || list[n] != routine) {
-        if (list.empty()) list.push_back(nullptr);
-        if (list.size() >= RefRoutines::Limit) ReportSourceError(scan, Err::MemoryOverflow);
-        n = static_cast<std::uint32_t>(list.size());
-        list.push_back(routine);
-        SetNumber24(routine->routineNumber, n);
-    }
+    if (list.empty()) list.push_back(nullptr);
+    if (list.size() >= RefRoutines::Limit) ReportSourceError(scan, Err::MemoryOverflow);
+    const auto n = static_cast<std::uint32_t>(list.size());
+    list.push_back(routine);
+    SetNumber24(routine->routineNumber, n);
     return n;
+}
+
+// A routine's number in the table's list of routines (0 for nil), given at its first use
+// and kept by the entry.
+inline std::uint32_t RoutineNumber(Scan& scan, IdentEntry* routine) {
+    if (routine == nullptr) return 0;
+    const std::vector<IdentEntry*>& list = scan.ids.routines;
+    const std::uint32_t n = GetNumber24(routine->routineNumber);
+    if (n != 0 && n < list.size() && list[n] == routine) [[likely]]
+        return n;
+    return NewRoutineNumber(scan, routine);
 }
 
 IdentEntry* NumberedRoutine(const Scan& scan, std::uint32_t n) {
@@ -866,20 +872,28 @@ IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry) {
     return NumberedRoutine(scan, GetNumber24(entry.enclosingNumber));
 }
 
-void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit) {
+namespace {
+
+// A unit's number in the table's list of units, entered at its first use.
+[[gnu::noinline]] std::uint16_t UnitNumber(Scan& scan, IdentEntry* unit) {
     IdentTable& t = scan.ids;
+    if (t.units.empty()) t.units.push_back(nullptr);
+    const std::size_t at = std::find(t.units.begin() + 1, t.units.end(), unit) - t.units.begin();
+    if (at == t.units.size()) {
+        if (at > std::numeric_limits<std::uint16_t>::max()) ReportSourceError(scan, Err::MemoryOverflow);
+        t.units.push_back(unit);
+    }
+    return t.lastUnitNumber = static_cast<std::uint16_t>(at);
+}
+
+}  // namespace
+
+void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit) {
+    const IdentTable& t = scan.ids;
     std::uint16_t n = 0;
     if (unit != nullptr) {
-        if (t.units.empty()) t.units.push_back(nullptr);
-        n = t.lastUnitNumber;
-        if (n == 0 || n >= t.units.size() || t.units[n] != unit) {
-            std::size_t at = std::find(t.units.begin() + 1, t.units.end(), unit) - t.units.begin();
-            if (at == t.units.size()) {
-                if (at > std::numeric_limits<std::uint16_t>::max()) ReportSourceError(scan, Err::MemoryOverflow);
-                t.units.push_back(unit);
-            }
-            n = t.lastUnitNumber = static_cast<std::uint16_t>(at);
-        }
+        n = t.lastUnitNumber;  // the unit of the entry before, mostly
+        if (n == 0 || n >= t.units.size() || t.units[n] != unit) n = UnitNumber(scan, unit);
     }
     entry.ownerNumber[0] = static_cast<std::uint8_t>(n);
     entry.ownerNumber[1] = static_cast<std::uint8_t>(n >> 8);
