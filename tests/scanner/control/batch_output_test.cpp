@@ -97,16 +97,37 @@ TEST(BatchOutput, AFailedWriteOnStandardOutputFailsTheBatch) {
     }
 }
 
+// A listing on a file goes there in pieces straight from the run, past the stream's
+// buffer: a write the file refuses still fails the batch.
+TEST(BatchOutput, AFailedWriteOnAFileFailsTheBatch) {
+    ScratchDir dir;
+    dir.write("A.PAS", Program(3000));
+    std::FILE* out = std::fopen("/dev/full", "w");
+    ASSERT_NE(out, nullptr);
+    std::vector<char> buffer(std::size_t{1} << 20);  // the rest of the listing fits in it
+    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    char* errText = nullptr;
+    std::size_t errSize = 0;
+    std::FILE* err = open_memstream(&errText, &errSize);
+    EXPECT_EQ(RunBatch(BatchWords({"-q", "A.PAS"}, 1), out, err), BatchFileFailed);
+    std::fclose(out);
+    std::fclose(err);
+    const std::string said(errText, errSize);
+    std::free(errText);
+    EXPECT_NE(said.find("Error writing to output file."), std::string::npos) << said;
+}
+
 // Standard output and standard error on one file (`2>&1`): a message follows everything
-// listed before it, as when nothing is buffered.
+// listed before it, as when nothing is buffered, also after listings long enough to go
+// out past the stream's buffer.
 TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
     ScratchDir dir;
     const std::vector<std::string> files = {"A.PAS", "B.PAS", "C.PAS", "D.PAS"};
-    dir.write("A.PAS", Program(40));
-    dir.write("B.PAS", Program(30, true));
-    dir.write("C.PAS", Program(50));
+    dir.write("A.PAS", Program(3000));
+    dir.write("B.PAS", Program(2500));
+    dir.write("C.PAS", Program(30, true));
     dir.write("D.PAS", Program(20, true));
-    const std::vector<std::string> words = Words({"-s", "crossReference=Comprehensive"}, files);
+    const std::vector<std::string> words = Words({"-q", "-s", "crossReference=Comprehensive"}, files);
     std::vector<char> buffer(std::size_t{1} << 20);
     auto listInto = [&](const std::string& name, bool buffered, int jobs) {
         std::FILE* out = std::fopen(name.c_str(), "a");
@@ -122,8 +143,8 @@ TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
         return Slurp(dir.path(name));
     };
     const std::string expected = listInto("UNBUFFERED.TXT", false, 1);
-    ASSERT_NE(expected.find("B.PAS: "), std::string::npos) << expected;
-    ASSERT_LT(expected.find("PROGRAM P"), expected.find("B.PAS: "));
+    ASSERT_NE(expected.find("C.PAS: "), std::string::npos);
+    ASSERT_GT(expected.find("C.PAS: "), std::size_t{256} << 10);  // past held pieces of A and B
     for (const int jobs : {1, 4})
         EXPECT_EQ(listInto("BUFFERED" + std::to_string(jobs) + ".TXT", true, jobs), expected) << "-j " << jobs;
 }
