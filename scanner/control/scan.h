@@ -125,8 +125,7 @@ struct RunState {
     // Listing bytes the writer holds for `output` (not for the printer, which is written
     // through): handed on in large pieces, and before the stream is flushed or closed.
     std::unique_ptr<char[]> outputPending;
-    std::size_t outputPendingRoom = 0, outputPendingSize = 0;
-    bool outputDirect = false;  // `output` is on a file descriptor: large pieces are written to it
+    std::size_t outputPendingSize = 0;
     std::string printerDevice;    // the device the printer port maps to
     // The main input file and the line being scanned (the token scanner takes it over).
     SourceReader input;

@@ -1,9 +1,6 @@
 #include "scanner/listing/page_writer.h"
 
 #include <stdio.h>  // fwrite_unlocked
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,13 +18,8 @@ namespace kaldo {
 namespace {
 
 constexpr std::size_t HeaderLineCount = 5;
-// What the writer holds for the stream before handing it on: for a stream on a file,
-// pieces that go straight into the file, as large as the writes through the stream's own
-// buffer would be; for another stream (a held file's run), pieces for its buffer.
-constexpr std::size_t DirectOutputSize = 128 * 1024;
+// What the writer holds for the stream before handing it on.
 constexpr std::size_t PendingOutputSize = 64 * 1024;
-// The most a held line takes: margin, text and line end.
-constexpr std::size_t MaxHeldLine = 255 + MaxListingLine + 2;
 
 // A physical line assembled in place: margin (at most 255), text and line end.
 class LineBuffer {
@@ -337,40 +329,22 @@ PStr<255> FooterLine(Scan& scan) {
 }
 
 void HoldOutput(RunState& run) {
-    run.outputDirect = run.output != nullptr && ::fileno(run.output) >= 0;
-    const std::size_t room = run.outputDirect ? DirectOutputSize : PendingOutputSize;
-    if (!run.outputPending || run.outputPendingRoom != room) {
-        run.outputPending = std::make_unique_for_overwrite<char[]>(room);
-        run.outputPendingRoom = room;
-    }
+    if (!run.outputPending) run.outputPending = std::make_unique_for_overwrite<char[]>(PendingOutputSize);
     run.outputPendingSize = 0;
 }
 
 void ReleaseOutputHold(RunState& run) {
     run.outputPending.reset();
-    run.outputPendingRoom = run.outputPendingSize = 0;
+    run.outputPendingSize = 0;
 }
 
 bool HandOnPendingOutput(RunState& run) {
     const std::size_t n = run.outputPendingSize;
     run.outputPendingSize = 0;
     if (n == 0) return true;
-    if (run.output == nullptr) return false;
-    // A scan's output stream is written by its own thread only: no locking. A full piece
-    // goes into the stream's file after what the stream's buffer holds, without being
-    // copied into that buffer first; the rest of a run joins what the buffer gathers.
-    if (run.outputDirect && n + MaxHeldLine > run.outputPendingRoom) {
-        if (::fflush_unlocked(run.output) != 0) return false;
-        const int fd = ::fileno_unlocked(run.output);
-        for (std::size_t done = 0; done < n;) {
-            const ssize_t w = ::write(fd, run.outputPending.get() + done, n - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += static_cast<std::size_t>(w);
-        }
-        return true;
-    }
-    return ::fwrite_unlocked(run.outputPending.get(), 1, n, run.output) == n && !::ferror_unlocked(run.output);
+    // A scan's output stream is written by its own thread only: no locking.
+    return run.output != nullptr && ::fwrite_unlocked(run.outputPending.get(), 1, n, run.output) == n &&
+           !::ferror_unlocked(run.output);
 }
 
 namespace {
@@ -379,8 +353,8 @@ namespace {
 // would not fit), counted as held; nil when the output is not held (or too large a piece).
 char* HeldRoom(Scan& scan, std::size_t n) {
     RunState& run = scan.run;
-    if (!run.outputPending || n > run.outputPendingRoom) return nullptr;
-    if (run.outputPendingSize + n > run.outputPendingRoom && !HandOnPendingOutput(run)) FailOutput(scan);
+    if (!run.outputPending || n > PendingOutputSize) return nullptr;
+    if (run.outputPendingSize + n > PendingOutputSize && !HandOnPendingOutput(run)) FailOutput(scan);
     char* at = run.outputPending.get() + run.outputPendingSize;
     run.outputPendingSize += n;
     return at;

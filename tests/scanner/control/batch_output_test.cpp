@@ -97,15 +97,13 @@ TEST(BatchOutput, AFailedWriteOnStandardOutputFailsTheBatch) {
     }
 }
 
-// A listing on a file goes there in pieces straight from the run, past the stream's
-// buffer: a write the file refuses still fails the batch.
+// A listing longer than the run holds at once, on a file that refuses every write: the
+// run reports it, and the batch fails.
 TEST(BatchOutput, AFailedWriteOnAFileFailsTheBatch) {
     ScratchDir dir;
     dir.write("A.PAS", Program(3000));
     std::FILE* out = std::fopen("/dev/full", "w");
     ASSERT_NE(out, nullptr);
-    std::vector<char> buffer(std::size_t{1} << 20);  // the rest of the listing fits in it
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
     char* errText = nullptr;
     std::size_t errSize = 0;
     std::FILE* err = open_memstream(&errText, &errSize);
@@ -118,8 +116,8 @@ TEST(BatchOutput, AFailedWriteOnAFileFailsTheBatch) {
 }
 
 // Standard output and standard error on one file (`2>&1`): a message follows everything
-// listed before it, as when nothing is buffered, also after listings long enough to go
-// out past the stream's buffer.
+// listed before it, as when nothing is buffered, also after listings longer than the run
+// holds at once.
 TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
     ScratchDir dir;
     const std::vector<std::string> files = {"A.PAS", "B.PAS", "C.PAS", "D.PAS"};
@@ -144,7 +142,7 @@ TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
     };
     const std::string expected = listInto("UNBUFFERED.TXT", false, 1);
     ASSERT_NE(expected.find("C.PAS: "), std::string::npos);
-    ASSERT_GT(expected.find("C.PAS: "), std::size_t{256} << 10);  // past held pieces of A and B
+    ASSERT_GT(expected.find("C.PAS: "), std::size_t{256} << 10);  // past several held pieces
     for (const int jobs : {1, 4})
         EXPECT_EQ(listInto("BUFFERED" + std::to_string(jobs) + ".TXT", true, jobs), expected) << "-j " << jobs;
 }
