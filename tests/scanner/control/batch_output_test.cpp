@@ -125,7 +125,7 @@ TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
     dir.write("B.PAS", Program(2500));
     dir.write("C.PAS", Program(30, true));
     dir.write("D.PAS", Program(20, true));
-    const std::vector<std::string> words = Words({"-q", "-s", "crossReference=Comprehensive"}, files);
+    const std::vector<std::string> words = Words({"-s", "crossReference=Comprehensive"}, files);
     std::vector<char> buffer(std::size_t{1} << 20);
     auto listInto = [&](const std::string& name, bool buffered, int jobs) {
         std::FILE* out = std::fopen(name.c_str(), "a");
@@ -142,6 +142,7 @@ TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
     };
     const std::string expected = listInto("UNBUFFERED.TXT", false, 1);
     ASSERT_NE(expected.find("C.PAS: "), std::string::npos);
+    ASSERT_LT(expected.find("PROGRAM P"), expected.find("B.PAS: "));
     ASSERT_GT(expected.find("C.PAS: "), std::size_t{256} << 10);  // past several held pieces
     for (const int jobs : {1, 4})
         EXPECT_EQ(listInto("BUFFERED" + std::to_string(jobs) + ".TXT", true, jobs), expected) << "-j " << jobs;
