@@ -688,7 +688,7 @@ void ClearIdentTable(Scan& scan) {
     t.segmentStockLeft = 0;
     t.routines.clear();
     t.units.clear();
-    t.lastUnitNumber = 0;
+    t.lastOwnerNumber = 0;
     t.fieldIndexes.clear();
     t.fieldIndexCells = 0;
     t.scopesInLog = true;
@@ -874,8 +874,8 @@ IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry) {
 
 namespace {
 
-// A unit's number in the table's list of units, entered at its first use.
-[[gnu::noinline]] std::uint16_t UnitNumber(Scan& scan, IdentEntry* unit) {
+// An owning unit's number in the table's list of units, entered at its first use.
+[[gnu::noinline]] std::uint16_t OwnerNumber(Scan& scan, IdentEntry* unit) {
     IdentTable& t = scan.ids;
     if (t.units.empty()) t.units.push_back(nullptr);
     const std::size_t at = std::find(t.units.begin() + 1, t.units.end(), unit) - t.units.begin();
@@ -883,7 +883,7 @@ namespace {
         if (at > std::numeric_limits<std::uint16_t>::max()) ReportSourceError(scan, Err::MemoryOverflow);
         t.units.push_back(unit);
     }
-    return t.lastUnitNumber = static_cast<std::uint16_t>(at);
+    return t.lastOwnerNumber = static_cast<std::uint16_t>(at);
 }
 
 }  // namespace
@@ -892,8 +892,8 @@ void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit) {
     const IdentTable& t = scan.ids;
     std::uint16_t n = 0;
     if (unit != nullptr) {
-        n = t.lastUnitNumber;  // the unit of the entry before, mostly
-        if (n == 0 || n >= t.units.size() || t.units[n] != unit) n = UnitNumber(scan, unit);
+        n = t.lastOwnerNumber;  // the unit of the entry before, mostly
+        if (n == 0 || n >= t.units.size() || t.units[n] != unit) n = OwnerNumber(scan, unit);
     }
     entry.ownerNumber[0] = static_cast<std::uint8_t>(n);
     entry.ownerNumber[1] = static_cast<std::uint8_t>(n >> 8);

@@ -86,7 +86,7 @@ struct IdentTable {
     // The units and programs that own entries, by the number the entries hold (0: nil), and
     // the last one numbered (entries come a unit at a time).
     std::vector<IdentEntry*> units;
-    std::uint16_t lastUnitNumber = 0;
+    std::uint16_t lastOwnerNumber = 0;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
     // log or a parameter of the scope's routine (VisibleScopeEntries); cleared for the rest
     // of the run when an XREF file brings visible entries above level 1 or a scope is left
