@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/dos_path_parts.h"
+#include "console/file_io.h"
 
 extern char** environ;
 
@@ -68,11 +69,9 @@ bool SubmitToSpooler(const std::string& hostPath, std::string& error) {
     ::close(errPipe[0]);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            error = std::string("lp: ") + std::strerror(errno);
-            return false;
-        }
+    if (WaitForChild(pid, status) < 0) {
+        error = std::string("lp: ") + std::strerror(errno);
+        return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     error = FirstLine(errText);

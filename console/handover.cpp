@@ -1,5 +1,7 @@
 #include "console/handover.h"
 
+#include "console/file_io.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,30 +16,11 @@ namespace kaldo {
 
 namespace {
 
-bool WriteAllAt(int fd, const void* data, std::size_t size, off_t at) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, p, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
+bool WriteAllAt(int fd, const void* data, std::size_t size, off_t at) { return WriteFull(fd, data, size, at); }
 
 bool ReadAllAt(int fd, void* data, std::size_t size, off_t at) {
-    auto* p = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::pread(fd, p, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
+    int err = 0;
+    return ReadFull(fd, data, size, at, err) == size;
 }
 
 std::string RightAligned(long value, int width) {

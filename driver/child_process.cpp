@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/file_io.h"
+
 extern char** environ;
 
 namespace kaldo {
@@ -41,10 +43,7 @@ ChildRun RunChildProgram(const std::string& path, const std::vector<std::string>
     } else {
         run.started = true;
         int status = 0;
-        pid_t w;
-        do {
-            w = ::waitpid(pid, &status, 0);
-        } while (w < 0 && errno == EINTR);
+        const pid_t w = WaitForChild(pid, status);
         if (w == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     }
 

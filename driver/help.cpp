@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/file_io.h"
 
 namespace kaldo {
 
@@ -71,13 +72,8 @@ HelpReadResult ReadHelpRecord(HelpFile& help, std::size_t n) {
     if (help.fd < 0 || n >= FieldCount) return HelpReadResult::Missing;
     std::uint8_t* to = RecordBytes(help.record);
     const off_t at = static_cast<off_t>(n * HelpRecordSize);
-    std::size_t done = 0;
-    while (done < HelpRecordSize) {
-        ssize_t r = ::pread(help.fd, to + done, HelpRecordSize - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return HelpReadResult::Missing;
-        done += static_cast<std::size_t>(r);
-    }
+    int err = 0;
+    if (ReadFull(help.fd, to, HelpRecordSize, at, err) != HelpRecordSize) return HelpReadResult::Missing;
     if (help.record.linesInUse > HelpLinesPerRecord) return HelpReadResult::Damaged;
     return HelpReadResult::Ok;
 }

@@ -11,7 +11,8 @@
 
 #include "console/dos_spooler.h"
 #include "driver/driver_state.h"
-#include "params/param_db.h"
+#include "console/file_io.h"
+#include "console/param_db.h"
 
 namespace kaldo {
 
@@ -23,31 +24,7 @@ off_t RecordOffset(std::size_t n) { return static_cast<off_t>(n * ParamBlockSize
 
 // Reads one record image at record n; the count of bytes read (short at the file's end).
 std::size_t ReadAt(int fd, std::size_t n, std::uint8_t* to, int& err) {
-    std::size_t done = 0;
-    err = 0;
-    while (done < ParamBlockSize) {
-        ssize_t r = ::pread(fd, to + done, ParamBlockSize - done, RecordOffset(n) + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) err = errno;
-        if (r <= 0) break;
-        done += static_cast<std::size_t>(r);
-    }
-    return done;
-}
-
-bool WriteAll(int fd, const std::uint8_t* from, std::size_t n, off_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t w = at < 0 ? ::write(fd, from + done, n - done)
-                           : ::pwrite(fd, from + done, n - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+    return ReadFull(fd, to, ParamBlockSize, RecordOffset(n), err);
 }
 
 int OpenForRecords(const std::string& path, bool& writable) {
@@ -134,7 +111,7 @@ bool ReadDatabaseRecord(ParamDatabase& db, std::size_t n, ParamBlock& params) {
 bool WriteDatabaseRecord(ParamDatabase& db, std::size_t n, const ParamBlock& params) {
     if (db.fd < 0 || !db.writable || n > db.fileRecords) return false;
     const bool append = n == db.fileRecords;
-    if (!WriteAll(db.fd, RecordBytes(params), ParamBlockSize, RecordOffset(n)) || ::fsync(db.fd) != 0) {
+    if (!WriteFull(db.fd, RecordBytes(params), ParamBlockSize, RecordOffset(n)) || ::fsync(db.fd) != 0) {
         if (append) (void)::ftruncate(db.fd, RecordOffset(n));
         return false;
     }
@@ -164,29 +141,20 @@ bool RewriteDatabase(ParamDatabase& db, std::string& error) {
         return false;
     }
     const std::string temp = TemporaryDatabaseName(db.fileName);
-    // A rewrite file left by an interrupted run is ours to replace; whoever placed it,
-    // the exclusive create below never writes through it.
-    ::unlink(temp.c_str());
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        error = "cannot create " + temp + ": " + Why(errno);
-        return false;
-    }
+    ReplacementFile out;
     auto fail = [&](const std::string& what, int err) {
-        if (out >= 0) ::close(out);
-        ::unlink(temp.c_str());
+        out.Discard();
         error = what + ": " + Why(err);
         return false;
     };
+    if (!out.Create(db.fileName, temp)) return fail("cannot create " + temp, out.error());
 
     ParamBlock record{};
     auto copy = [&](std::size_t from) {
         int err = 0;
-        if (ReadAt(db.fd, from, RecordBytes(record), err) != ParamBlockSize) {
-            errno = err ? err : EIO;
-            return fail("cannot read " + db.fileName, errno);
-        }
-        if (!WriteAll(out, RecordBytes(record), ParamBlockSize, -1)) return fail("cannot write " + temp, errno);
+        if (ReadAt(db.fd, from, RecordBytes(record), err) != ParamBlockSize)
+            return fail("cannot read " + db.fileName, err ? err : EIO);
+        if (!out.Write(RecordBytes(record), ParamBlockSize)) return fail("cannot write " + temp, out.error());
         return true;
     };
     for (std::size_t i = 0; i < db.recordCount; ++i)
@@ -194,15 +162,18 @@ bool RewriteDatabase(ParamDatabase& db, std::string& error) {
     for (std::size_t n = DatabaseSlots; n < db.fileRecords; ++n)
         if (!copy(n)) return false;
     // The new database is readable by whoever could read the old one.
-    if (::fchmod(out, st.st_mode & 0777) != 0) return fail("cannot write " + temp, errno);
-    if (::fsync(out) != 0) return fail("cannot flush " + temp, errno);
-    int closed = ::close(out);
-    out = -1;
-    if (closed != 0) return fail("cannot write " + temp, errno);
-    if (db.interruptAfter == RewriteStep::CopyWritten) return false;
-
-    if (::rename(temp.c_str(), db.fileName.c_str()) != 0) return fail("cannot replace " + db.fileName, errno);
-    SyncDirectory(DirectoryOf(db.fileName));
+    ReplacementFile::Finish finish;
+    finish.mode = st.st_mode & 0777;
+    finish.syncFolder = true;
+    if (!out.Close(finish)) {
+        const bool flush = out.failedStep() == ReplacementFile::Step::Flush;
+        return fail((flush ? "cannot flush " : "cannot write ") + temp, out.error());
+    }
+    if (db.interruptAfter == RewriteStep::CopyWritten) {
+        out.Abandon();
+        return false;
+    }
+    if (!out.Install(finish)) return fail("cannot replace " + db.fileName, out.error());
     if (db.interruptAfter == RewriteStep::Renamed) return false;
 
     bool writable = false;

@@ -10,7 +10,7 @@
 
 #include "driver/driver_state.h"
 #include "fuzz/fuzz_support.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "console/headless.h"
 #include "params/defaults.h"
 #include "params/field_table.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 #include "scanner/control/file_names.h"
 #include "scanner/control/find_file.h"
 #include "scanner/control/run.h"

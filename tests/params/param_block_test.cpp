@@ -9,7 +9,7 @@
 
 #include "params/defaults.h"
 #include "params/field_table.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 #include "tests/params/temp_dir.h"
 
 namespace kaldo {

@@ -1,4 +1,4 @@
-#include "params/param_db.h"
+#include "console/param_db.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "params/defaults.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 #include "tests/params/temp_dir.h"
 
 namespace kaldo {

@@ -21,7 +21,7 @@
 #include "driver/driver_state.h"
 #include "driver/param_db.h"
 #include "params/defaults.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 #include "tests/scanner/control/control_fixture.h"
 #include "tests/support/headless_console.h"
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_io.h"
 #include "driver/help.h"
 
 namespace {
@@ -133,17 +134,6 @@ void CheckFit(Source& src) {
     }
 }
 
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Writes the records through a temporary file beside out, so a failed build never
 // leaves a half-written help file behind.
 bool WriteHelpFile(const Source& src, const std::string& out, std::string& error) {
@@ -155,28 +145,16 @@ bool WriteHelpFile(const Source& src, const std::string& out, std::string& error
         r.linesInUse = static_cast<std::uint8_t>(s.lines.size());
         for (std::size_t k = 0; k < s.lines.size(); ++k) r.lines[k].assign(s.lines[k]);
     }
-    std::string temp = out + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot create a file beside " + out + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, kaldo::RecordBytes(records[0]), records.size() * kaldo::HelpRecordSize);
-    int err = errno;
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), out.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        error = "cannot write " + out + ": " + std::strerror(err);
-    }
-    return ok;
+    kaldo::ReplacementFile file;
+    kaldo::ReplacementFile::Finish finish;
+    finish.mode = 0644;
+    if (file.Create(out) && file.Write(kaldo::RecordBytes(records[0]), records.size() * kaldo::HelpRecordSize) &&
+        file.Commit(finish))
+        return true;
+    error = file.failedStep() == kaldo::ReplacementFile::Step::Create
+                ? "cannot create a file beside " + out + ": " + std::strerror(file.error())
+                : "cannot write " + out + ": " + std::strerror(file.error());
+    return false;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "params/defaults.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 
 namespace {
 

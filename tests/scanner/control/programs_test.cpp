@@ -7,7 +7,7 @@
 #include "console/handover.h"
 #include "params/defaults.h"
 #include "params/field_table.h"
-#include "params/param_db.h"
+#include "console/param_db.h"
 #include "tests/scanner/control/control_fixture.h"
 
 namespace kaldo {

@@ -30,9 +30,4 @@ const ParamBlock* FindRecord(const std::vector<ParamBlock>& records, std::string
 // is removed whenever the write fails.
 bool WriteNewDatabase(const std::string& path, const ParamBlock& record, bool overwrite, std::string& error);
 
-// The directory part of a host path ("." when there is none, "/" for the root).
-std::string DirectoryOf(const std::string& path);
-// Makes a rename in dir durable; a directory that cannot be opened is not an error.
-void SyncDirectory(const std::string& dir);
-
 }  // namespace kaldo
