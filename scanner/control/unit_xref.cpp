@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "scanner/control/file_names.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/status_window.h"
 #include "scanner/control/xref_file.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/core/error_report.h"
 #include "scanner/parser/parser_state.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
@@ -17,11 +18,6 @@ namespace {
 constexpr int ErrXrefNotFound = 26;
 constexpr std::string_view Spaces = "                                                                 ";
 static_assert(Spaces.size() == 65);
-
-UnitRecord* NewUnitRecord(Scan& scan) {
-    CheckMemory(scan, sizeof(UnitRecord));
-    return scan.memory.New<UnitRecord>();
-}
 
 // One key; an extended key is its two bytes.
 void WaitForKey(Scan& scan) {
@@ -35,43 +31,7 @@ void NoteFound(UnitRecord& record, const FoundFile& found, bool fromInterface) {
     record.fromInterface = fromInterface;
 }
 
-// The record the clause fills first: the list's unused first record, or a new one (the
-// list's first, or at its end behind the records already loaded).
-UnitRecord* FirstRecordOfClause(Scan& scan) {
-    UnitRecord*& head = scan.run.UsedUnits;
-    if (head == nullptr) return head = NewUnitRecord(scan);
-    if (!head->loaded) return head;
-    UnitRecord* last = head;
-    while (last->next != nullptr) last = last->next;
-    return last->next = NewUnitRecord(scan);
-}
-
-// Finds and loads the XREF file of one unit of the clause into `record`.
-void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) {
-    const std::string_view ext = scan.Params.unitXrefExt.view();
-    const FoundFile found = FindXrefFile(scan, name, ext);
-    if (found.found()) {
-        NoteFound(record, found, fromInterface);
-        LoadUnitXref(scan, found.fullName, record, found.seen ? &*found.seen : nullptr);
-        ShowFreeMemory(scan);
-        return;
-    }
-    ReportSourceError(scan, ErrXrefNotFound);
-    std::string prompt = "Unable to find XREF file " + name + "." + std::string(ext) + ". Press a key to continue.";
-    StatusText(scan, 3, QuestionRow, std::string_view(prompt).substr(0, StatusFieldRoom(3)));
-    WaitForKey(scan);
-    StatusText(scan, 3, QuestionRow, Spaces);
-    StatusText(scan, 3, MessageRow, Spaces);
-    record.dateTimeText.clear();
-}
-
 }  // namespace
-
-std::string_view CutUnitFileName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '.') return name;
-    return name.substr(0, dot);
-}
 
 void LoadSystemXref(Scan& scan) {
     scan.tok.UnitFileName = "SYSTEM";
@@ -91,42 +51,26 @@ void LoadSystemXref(Scan& scan) {
     record->next = nullptr;
 }
 
-void ParseUsesClause(Scan& scan, bool fromInterface) {
-    ParserState& p = scan.parse;
-    TokenScanner& tok = scan.tok;
-    p.InUsesList = true;
-    UnitRecord* record = FirstRecordOfClause(scan);
-    for (;;) {
-        tok.UnitFileName.clear();
-        NextToken(scan);  // the unit name; a unit file name directive before it names the file
-        std::string name;
-        if (!tok.UnitFileName.empty()) {
-            name = CutUnitFileName(tok.UnitFileName.view());
-        } else if (tok.TokenKind == Token::Ident) {
-            name = tok.IdentKey.view();
-            IdentEntry* unit = ReferenceIdent(scan);
-            unit->identClass = IdentClass::Unit;
-        }
-        if (!name.empty() && scan.Params.readXrefFile != YesNoOpt::No)
-            LoadUsedUnit(scan, *record, name, fromInterface);
-        NextToken(scan);
-        if (tok.TokenKind == Token::Semicolon || tok.AtEndOfText) {
-            record->next = nullptr;
-            break;
-        }
-        // A "," (or whatever stands there): the next unit gets a record of its own once
-        // this one holds a loaded unit.
-        if (record->loaded) record = record->next = NewUnitRecord(scan);
+void UnitXrefLoader::LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) {
+    const std::string_view ext = scan.Params.unitXrefExt.view();
+    const FoundFile found = FindXrefFile(scan, name, ext);
+    if (found.found()) {
+        NoteFound(record, found, fromInterface);
+        LoadUnitXref(scan, found.fullName, record, found.seen ? &*found.seen : nullptr);
+        ShowFreeMemory(scan);
+        return;
     }
-    if (scan.run.UsedUnits != nullptr && !scan.run.UsedUnits->loaded) scan.run.UsedUnits = nullptr;
-    p.InUsesList = false;
-    NextToken(scan);
+    ReportSourceError(scan, ErrXrefNotFound);
+    std::string prompt = "Unable to find XREF file " + name + "." + std::string(ext) + ". Press a key to continue.";
+    StatusText(scan, 3, QuestionRow, std::string_view(prompt).substr(0, StatusFieldRoom(3)));
+    WaitForKey(scan);
+    StatusText(scan, 3, QuestionRow, Spaces);
+    StatusText(scan, 3, MessageRow, Spaces);
+    record.dateTimeText.clear();
 }
 
-void DiscardUnusedUnitList(Scan& scan) {
-    if (scan.run.UsedUnits != nullptr && !scan.run.UsedUnits->loaded) scan.run.UsedUnits = nullptr;
-}
+void UnitXrefLoader::WriteUnitXref(Scan& scan) { WriteXrefFile(scan); }
 
-void WriteUnitXref(Scan& scan) { WriteXrefFile(scan); }
+bool UnitXrefLoader::LoadIncludeXref(Scan& scan, const std::string& path) { return kaldo::LoadIncludeXref(scan, path); }
 
 }  // namespace kaldo

@@ -1,10 +1,12 @@
-// The USES clause, the list of used units, and the points at which unit XREF files are
-// read (SYSTEM at the start of every scan, each unit of a USES clause) and written.
+// The points at which unit XREF files are read (SYSTEM at the start of every scan, each
+// unit of a USES clause, an include file's XREF file) and written, for the layers below.
 #pragma once
 
-#include <string_view>
+#include <string>
 
-#include "scanner/control/scan.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/parser/parser_hooks.h"
+#include "scanner/parser/uses_clause.h"
 
 namespace kaldo {
 
@@ -13,19 +15,12 @@ namespace kaldo {
 // readXrefFile is No.
 void LoadSystemXref(Scan& scan);
 
-// USES name {, name} ; -- called with the token USES current; returns with the token
-// after the ";" current. Each unit's XREF file is looked for and loaded (error 26 and a
-// key wait when it is missing); `fromInterface`: the clause of a program heading or of
-// a unit's interface part.
-void ParseUsesClause(Scan& scan, bool fromInterface);
-// After a heading without USES clause: gives back an unused first record of the list.
-void DiscardUnusedUnitList(Scan& scan);
-// The unit's interface part is complete (or a text without heading has ended): its XREF
-// file is written as createXrefFile says.
-void WriteUnitXref(Scan& scan);
-
-// The name a unit file name directive gives, cut before its extension: before the last
-// "." unless that "." is the first character or follows another ".".
-std::string_view CutUnitFileName(std::string_view name);
+// The unit XREF reader and writer, as the lexer's include files and the parser's
+// declarations reach them; the scan session installs it.
+struct UnitXrefLoader final : IncludeXrefLoader, UnitXrefEvents {
+    void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) override;
+    void WriteUnitXref(Scan& scan) override;
+    bool LoadIncludeXref(Scan& scan, const std::string& path) override;
+};
 
 }  // namespace kaldo

@@ -16,12 +16,13 @@
 
 #include "console/dos_path.h"
 #include "console/dos_program.h"
-#include "scanner/control/file_names.h"
+#include "scanner/core/file_names.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/scan.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/core/status_window.h"
 #include "scanner/lexer/include_files.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/core/error_report.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {

@@ -18,7 +18,7 @@
 
 #include "console/dos_time.h"
 #include "params/pstr.h"
-#include "scanner/control/find_file.h"
+#include "scanner/core/find_file.h"
 #include "scanner/symbols/ident_entry.h"
 
 namespace kaldo {

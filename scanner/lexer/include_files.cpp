@@ -5,12 +5,12 @@
 #include <string>
 
 #include "console/dos_time.h"
-#include "scanner/control/find_file.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
-#include "scanner/control/xref_file.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/find_file.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
+#include "scanner/core/error_report.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 
 namespace kaldo {
 
@@ -157,7 +157,7 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
         TokenScanner& t = scan.tok;
         const Token kind = t.TokenKind;
         t.TokenKind = Token::Ident;
-        LoadIncludeXref(scan, found.fullName);
+        in.xrefLoader->LoadIncludeXref(scan, found.fullName);
         t.TokenKind = kind;
         return;
     }

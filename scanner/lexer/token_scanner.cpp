@@ -2,14 +2,15 @@
 
 #include <array>
 
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 #include "scanner/lexer/conditionals.h"
 #include "scanner/lexer/include_files.h"
-#include "scanner/lexer/source_errors.h"
-#include "scanner/listing/case_word.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/html_capture.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/parser_scope.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/lexer/case_word.h"
+#include "scanner/core/error_report.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -62,7 +63,7 @@ void StartLine(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.Column = 1;
     t.activeEnd = ActiveEnd(scan, t.LineBuffer.size());
-    const ParserState& p = scan.parse;
+    const ParserScope& p = scan.scope;
     scan.listing.LineLexicalLevel = static_cast<std::uint8_t>(LevelIndex(p));
     scan.listing.LineBlockLevel = static_cast<std::uint8_t>(p.BlockLevel < 0 ? 0 : p.BlockLevel > 255 ? 255 : p.BlockLevel);
 }
@@ -184,7 +185,7 @@ std::string_view KindWord(IdentClass c) {
 // an automatic comment from an earlier listing is replaced.
 void InsertAutoComment(Scan& scan) {
     TokenScanner& t = scan.tok;
-    ParserState& p = scan.parse;
+    ParserScope& p = scan.scope;
     const int depth = p.AutoCommentDepth;
     const IdentEntry* owner = p.ScopeOwner[LevelIndex(p)];
     const bool due = depth == 0 ? owner != nullptr
@@ -260,10 +261,10 @@ void Directive(Scan& scan) {
             t.IdentKey.push_back('^');
             t.IdentKey.push_back(sw);
             t.TokenKind = Token::Ident;
-            const RefMode saved = scan.parse.refMode;
-            scan.parse.refMode = on ? RefMode::Assigned : RefMode::ForControl;
+            const RefMode saved = scan.scope.refMode;
+            scan.scope.refMode = on ? RefMode::Assigned : RefMode::ForControl;
             IdentEntry* e = ReferenceIdent(scan);
-            scan.parse.refMode = saved;
+            scan.scope.refMode = saved;
             e->active = on;
             t.TokenKind = Token::Comment;
             GetChar(scan);  // onto the sign
@@ -332,7 +333,7 @@ void ScanIdentifier(Scan& scan) {
         listed = &t.TokenText;
     }
     if (listed != &t.TokenText) t.TokenText = *listed;
-    if (scan.hooks.html && !reserved) HtmlWord(scan);
+    if (scan.hooks.html && !reserved) scan.listing.sink->HtmlWord(scan);
     AppendListedWord(scan, *listed, reserved);
 }
 
@@ -537,7 +538,9 @@ bool Dispatch(Scan& scan) {
 void ResetTokenScanner(Scan& scan) {
     scan.tok = TokenScanner{};
     scan.tok.pollStop = PollsMatter(scan.con);
+    IncludeXrefLoader* const loader = scan.incl.xrefLoader;
     scan.incl = IncludeState{};
+    scan.incl.xrefLoader = loader;
 }
 
 void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }
@@ -623,9 +626,9 @@ void NextToken(Scan& scan) {
         t.StringValue.clear();
         t.TokenKind = Token::None;
         t.returnComment = false;
-        if (scan.parse.AutoCommentRequest) {
+        if (scan.scope.AutoCommentRequest) {
             InsertAutoComment(scan);
-            scan.parse.AutoCommentRequest = false;
+            scan.scope.AutoCommentRequest = false;
         }
         do {
             StepChar(scan);

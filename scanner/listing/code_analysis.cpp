@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/dos_spooler.h"
-#include "scanner/control/run.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
+#include "scanner/core/status_window.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"

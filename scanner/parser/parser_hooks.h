@@ -1,13 +1,39 @@
-// The listing services the parser calls at routine boundaries: page ends for procedural
-// listings, the per-routine cross-reference and the page the listing has reached. They do
-// nothing yet; the paging writer and the cross-reference listing take them over.
+// The services the parser calls above itself: at routine boundaries the listing's page ends
+// for procedural listings, the per-routine cross-reference and the page the listing has
+// reached; for a USES clause and a unit's interface part the unit XREF files. Each goes
+// through an event interface that the layer above implements and the scan session installs.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kaldo {
 
 struct Scan;
+struct UnitRecord;
+
+// What the listing does at a routine's boundaries.
+struct RoutineListingEvents {
+    virtual void FinishSourcePage(Scan& scan) = 0;
+    virtual void FinishXrefPage(Scan& scan) = 0;
+    virtual void WriteCrossReference(Scan& scan, int fromLevel) = 0;
+    virtual std::uint16_t PageNumber(const Scan& scan) = 0;
+
+protected:
+    ~RoutineListingEvents() = default;
+};
+
+// The unit XREF files that the declarations read and write.
+struct UnitXrefEvents {
+    // Finds and loads the XREF file of one unit of a USES clause into `record` (error 26
+    // and a key wait when it is missing).
+    virtual void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) = 0;
+    // The unit's interface part is complete: its XREF file is written as createXrefFile says.
+    virtual void WriteUnitXref(Scan& scan) = 0;
+
+protected:
+    ~UnitXrefEvents() = default;
+};
 
 // Completes the current source page (a procedural listing starts each routine afresh).
 void ParserFinishSourcePage(Scan& scan);

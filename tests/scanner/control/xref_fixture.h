@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/control/file_names.h"
+#include "scanner/core/file_names.h"
 #include "scanner/control/run.h"
 #include "scanner/control/unit_xref.h"
 #include "scanner/control/xref_file.h"
@@ -46,7 +46,7 @@ public:
         RunState& run = s.run;
         PrepareRun(s);  // the status window, where the prompts appear
         run.unitState = 2;
-        s.parse = ParserState{};
+        s.parse.Reset();
         EnterPredefined(s);
         run.inputPath = std::filesystem::absolute(file).string();
         NameParts parts = SplitName(run.inputPath);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/control/unit_xref.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
@@ -129,7 +129,7 @@ public:
     }
 
     HeadlessConsole hc;
-    Scan scan;
+    ScanSession scan;
     std::vector<std::string> lines;
 
 private:

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 
 namespace kaldo {
 
@@ -38,6 +38,13 @@ void StatusField(Scan& scan, int col, int row, std::string_view label, std::stri
 constexpr std::size_t StatusFieldRoom(int col) {
     return col < StatusWidth ? static_cast<std::size_t>(StatusWidth - col) : 0;
 }
+
+// A set-up message (at most 40 characters) at column 3, row 16 of the status window,
+// with a beep; sets stopRequested.
+void ShowSetupError(Scan& scan, std::string_view text);
+
+// A host-side reason (a path and the system's error) passed to the message hook only.
+void ReportDetail(Scan& scan, std::string_view text);
 
 // Text colours and frame colours of the window, from the ParamBlock.
 void UseTextColours(Scan& scan);

@@ -1,10 +1,10 @@
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 
 #include <algorithm>
 #include <string>
 
 #include "console/cp437.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/justified.h"
 
 namespace kaldo {
 
@@ -50,6 +50,8 @@ std::string Line(char left, char fill, int count, char right) {
 bool Blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
+
+constexpr std::size_t SetupMessageWidth = 40;
 
 }  // namespace
 
@@ -167,6 +169,16 @@ void StatusField(Scan& scan, int col, int row, std::string_view label, std::stri
         line += text;
         Mirror(scan, StatusKind::Info, line);
     }
+}
+
+void ShowSetupError(Scan& scan, std::string_view text) {
+    StatusText(scan, 3, MessageRow, text.substr(0, SetupMessageWidth), StatusKind::Error);
+    Beep(scan.con);
+    scan.run.stopRequested = true;
+}
+
+void ReportDetail(Scan& scan, std::string_view text) {
+    StatusText(scan, 1, 1, text, StatusKind::Detail);
 }
 
 }  // namespace kaldo
