@@ -25,7 +25,7 @@
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
 #include "scanner/control/unit_xref.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/symbols/xref_file.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"

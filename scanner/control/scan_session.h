@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "scanner/control/unit_xref.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/symbols/xref_file.h"
 #include "scanner/core/scan.h"
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"

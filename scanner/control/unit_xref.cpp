@@ -4,7 +4,8 @@
 
 #include "scanner/core/file_names.h"
 #include "scanner/core/status_window.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/control/xref_writer.h"
+#include "scanner/symbols/xref_file.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/core/error_report.h"
 #include "scanner/parser/parser_state.h"

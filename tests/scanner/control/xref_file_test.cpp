@@ -1,4 +1,4 @@
-#include "scanner/control/xref_file.h"
+#include "scanner/symbols/xref_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
