@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "scanner/control/unit_xref.h"
+#include "scanner/control/xref_writer.h"
 #include "scanner/symbols/xref_file.h"
 #include "scanner/core/scan.h"
 #include "scanner/lexer/include_files.h"
@@ -37,7 +37,7 @@ struct ScanEventHandlers {
     ListedSourceErrors sourceErrors;
     SourceListingSink listingLine;
     RoutineListing routineListing;
-    UnitXrefLoader unitXref;
+    UnitXrefWriter unitXref;
 };
 
 // Holds the records, so that they are built before the context that refers to them.
@@ -52,7 +52,6 @@ struct ScanSession : ScanRecordStore, Scan {
                                        records.page, records.xref, records.xrefFiles}) {
         sourceErrors = &handlers.sourceErrors;
         records.listing.sink = &handlers.listingLine;
-        records.incl.xrefLoader = &handlers.unitXref;
         records.parse.listingEvents = &handlers.routineListing;
         records.parse.unitXref = &handlers.unitXref;
     }

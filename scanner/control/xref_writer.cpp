@@ -270,4 +270,6 @@ void WriteXrefFile(Scan& scan) {
 }
 
 
+void UnitXrefWriter::WriteUnitXref(Scan& scan) { WriteXrefFile(scan); }
+
 }  // namespace kaldo

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "scanner/parser/parser_hooks.h"
+
 namespace kaldo {
 
 struct Scan;
@@ -16,5 +18,11 @@ void WriteXrefFile(Scan& scan);
 // The file WriteXrefFile writes: the unit's name (the input's name for a text without
 // heading) with unitXrefExt (includeXrefExt), in the directory of the run's outputPath.
 std::string XrefOutputPath(const Scan& scan);
+
+// The parser's unit XREF event: the writer, as the end of a unit's interface part reaches
+// it; the scan session installs it.
+struct UnitXrefWriter final : UnitXrefEvents {
+    void WriteUnitXref(Scan& scan) override;
+};
 
 }  // namespace kaldo

@@ -11,6 +11,7 @@
 #include "scanner/core/error_report.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 
@@ -157,7 +158,7 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
         TokenScanner& t = scan.tok;
         const Token kind = t.TokenKind;
         t.TokenKind = Token::Ident;
-        in.xrefLoader->LoadIncludeXref(scan, found.fullName);
+        LoadIncludeXref(scan, found.fullName);
         t.TokenKind = kind;
         return;
     }

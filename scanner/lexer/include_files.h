@@ -27,18 +27,7 @@ struct FileTableEntry {
 // Include files open at once; a directive read at this depth is error 25.
 constexpr int IncludeSlots = 8;
 
-// Reads an include file's XREF file: the unit XREF reader lies above the lexer.
-struct IncludeXrefLoader {
-    // Enters the file's identifiers; false when it could not be read (reported as an XREF error).
-    virtual bool LoadIncludeXref(Scan& scan, const std::string& path) = 0;
-
-protected:
-    ~IncludeXrefLoader() = default;
-};
-
 struct IncludeState {
-    // Set by whoever stores the records; kept when the record is reset.
-    IncludeXrefLoader* xrefLoader = nullptr;
     std::uint8_t IncludeDepth = 0;
     std::string IncludeNames[IncludeSlots + 1] = {};  // [1..8], as shown in the status window
     bool IncludePending = false;

@@ -538,9 +538,7 @@ bool Dispatch(Scan& scan) {
 void ResetTokenScanner(Scan& scan) {
     scan.tok = TokenScanner{};
     scan.tok.pollStop = PollsMatter(scan.con);
-    IncludeXrefLoader* const loader = scan.incl.xrefLoader;
     scan.incl = IncludeState{};
-    scan.incl.xrefLoader = loader;
 }
 
 void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }

@@ -1,16 +1,14 @@
 // The services the parser calls above itself: at routine boundaries the listing's page ends
 // for procedural listings, the per-routine cross-reference and the page the listing has
-// reached; for a USES clause and a unit's interface part the unit XREF files. Each goes
+// reached; at the end of a unit's interface part the unit XREF file. Each goes
 // through an event interface that the layer above implements and the scan session installs.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace kaldo {
 
 struct Scan;
-struct UnitRecord;
 
 // What the listing does at a routine's boundaries.
 struct RoutineListingEvents {
@@ -23,11 +21,8 @@ protected:
     ~RoutineListingEvents() = default;
 };
 
-// The unit XREF files that the declarations read and write.
+// The unit XREF file that the declarations write (the writer lies above the parser).
 struct UnitXrefEvents {
-    // Finds and loads the XREF file of one unit of a USES clause into `record` (error 26
-    // and a key wait when it is missing).
-    virtual void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) = 0;
     // The unit's interface part is complete: its XREF file is written as createXrefFile says.
     virtual void WriteUnitXref(Scan& scan) = 0;
 

@@ -2,14 +2,53 @@
 
 #include <string>
 
+#include "scanner/core/error_report.h"
+#include "scanner/core/file_names.h"
 #include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 
 namespace {
+
+constexpr int ErrXrefNotFound = 26;
+constexpr std::string_view Spaces = "                                                                 ";
+static_assert(Spaces.size() == 65);
+
+// One key; an extended key is its two bytes.
+void WaitForKey(Scan& scan) {
+    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
+}
+
+void NoteFound(UnitRecord& record, const FoundFile& found, bool fromInterface) {
+    record.fileName = LastComponent(found.fullName);
+    record.date = found.date;
+    record.time = found.time;
+    record.fromInterface = fromInterface;
+}
+
+// Finds and loads the XREF file of one unit of the clause into `record`.
+void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool fromInterface) {
+    const std::string_view ext = scan.Params.unitXrefExt.view();
+    const FoundFile found = FindXrefFile(scan, name, ext);
+    if (found.found()) {
+        NoteFound(record, found, fromInterface);
+        LoadUnitXref(scan, found.fullName, record, found.seen ? &*found.seen : nullptr);
+        ShowFreeMemory(scan);
+        return;
+    }
+    ReportSourceError(scan, ErrXrefNotFound);
+    std::string prompt = "Unable to find XREF file " + name + "." + std::string(ext) + ". Press a key to continue.";
+    StatusText(scan, 3, QuestionRow, std::string_view(prompt).substr(0, StatusFieldRoom(3)));
+    WaitForKey(scan);
+    StatusText(scan, 3, QuestionRow, Spaces);
+    StatusText(scan, 3, MessageRow, Spaces);
+    record.dateTimeText.clear();
+}
 
 // The record the clause fills first: the list's unused first record, or a new one (the
 // list's first, or at its end behind the records already loaded).
@@ -27,6 +66,24 @@ UnitRecord* FirstRecordOfClause(Scan& scan) {
 UnitRecord* NewUnitRecord(Scan& scan) {
     CheckMemory(scan, sizeof(UnitRecord));
     return scan.memory.New<UnitRecord>();
+}
+
+void LoadSystemXref(Scan& scan) {
+    scan.tok.UnitFileName = "SYSTEM";
+    const FoundFile found = FindXrefFile(scan, "SYSTEM", scan.Params.unitXrefExt.view());
+    if (!found.found()) {
+        ReportSourceError(scan, ErrXrefNotFound);
+        StatusText(scan, 3, QuestionRow, "Unable to find XREF file SYSTEM.");
+        WaitForKey(scan);
+        StatusText(scan, 3, QuestionRow, Spaces.substr(0, 35));
+        return;
+    }
+    UnitRecord* record = NewUnitRecord(scan);
+    scan.run.UsedUnits = record;
+    NoteFound(*record, found, true);
+    scan.tok.TokenKind = Token::Ident;
+    LoadUnitXref(scan, found.fullName, *record, found.seen ? &*found.seen : nullptr);
+    record->next = nullptr;
 }
 
 std::string_view CutUnitFileName(std::string_view name) {
@@ -52,7 +109,7 @@ void ParseUsesClause(Scan& scan, bool fromInterface) {
             unit->identClass = IdentClass::Unit;
         }
         if (!name.empty() && scan.Params.readXrefFile != YesNoOpt::No)
-            scan.parse.unitXref->LoadUsedUnit(scan, *record, name, fromInterface);
+            LoadUsedUnit(scan, *record, name, fromInterface);
         NextToken(scan);
         if (tok.TokenKind == Token::Semicolon || tok.AtEndOfText) {
             record->next = nullptr;

@@ -1,5 +1,6 @@
-// The USES clause and the list of used units it builds; the units' XREF files are read
-// through the parser's unit XREF events.
+// The USES clause, the list of used units it builds, and the points at which unit XREF
+// files are read (SYSTEM at the start of every scan, each unit of a USES clause) and
+// written (through the parser's unit XREF events).
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,11 @@ namespace kaldo {
 
 struct Scan;
 struct UnitRecord;
+
+// Looks for the SYSTEM unit's XREF file and loads it as the first record of UsedUnits;
+// error 26 and a key wait when it is not found. Called at the start of every scan unless
+// readXrefFile is No.
+void LoadSystemXref(Scan& scan);
 
 // USES name {, name} ; -- called with the token USES current; returns with the token
 // after the ";" current. Each unit's XREF file is looked for and loaded (error 26 and a

@@ -14,7 +14,7 @@
 
 #include "scanner/core/file_names.h"
 #include "scanner/control/run.h"
-#include "scanner/control/unit_xref.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/control/xref_writer.h"
 #include "scanner/symbols/xref_file.h"
 #include "scanner/parser/parser_state.h"

@@ -12,7 +12,7 @@
 
 #include "params/defaults.h"
 #include "scanner/control/scan_session.h"
-#include "scanner/control/unit_xref.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/parser/decl_parser.h"
