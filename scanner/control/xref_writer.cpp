@@ -214,20 +214,6 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return ok;
 }
 
-// Reads keys until one of `answers` (either case); extended keys are passed over.
-char ReadAnswer(Scan& scan, std::string_view answers) {
-    for (;;) {
-        const int key = ReadKey(scan.con);
-        if (key == 0) {
-            ReadKey(scan.con);
-            continue;
-        }
-        char c = static_cast<char>(key);
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (answers.find(c) != std::string_view::npos) return c;
-    }
-}
-
 }  // namespace
 
 std::string XrefOutputPath(const Scan& scan) {

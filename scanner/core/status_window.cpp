@@ -181,4 +181,21 @@ void ReportDetail(Scan& scan, std::string_view text) {
     StatusText(scan, 1, 1, text, StatusKind::Detail);
 }
 
+char ReadAnswer(Scan& scan, std::string_view answers) {
+    for (;;) {
+        const int key = ReadKey(scan.con);
+        if (key == 0) {  // an extended key: its scan code follows
+            ReadKey(scan.con);
+            continue;
+        }
+        char c = static_cast<char>(key);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (answers.find(c) != std::string_view::npos) return c;
+    }
+}
+
+void WaitForKey(Scan& scan) {
+    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
+}
+
 }  // namespace kaldo

@@ -46,6 +46,14 @@ void ShowSetupError(Scan& scan, std::string_view text);
 // A host-side reason (a path and the system's error) passed to the message hook only.
 void ReportDetail(Scan& scan, std::string_view text);
 
+// The one way a status-window question reads its answer: keys until one of `answers`
+// (upper case; a letter answers in either case). An extended key, a NUL and its scan
+// code, is passed over whole, so its scan code never answers.
+char ReadAnswer(Scan& scan, std::string_view answers);
+
+// Waits for one key; an extended key is read whole.
+void WaitForKey(Scan& scan);
+
 // Text colours and frame colours of the window, from the ParamBlock.
 void UseTextColours(Scan& scan);
 void UseFrameColours(Scan& scan);

@@ -65,19 +65,6 @@ void ShowLineNumber(Scan& scan, int row, unsigned number) {
     StatusText(scan, IncludeNumberCol, row, std::string_view(text, static_cast<std::size_t>(n)), StatusKind::Progress);
 }
 
-// Reads one key, skipping extended keys; an answer in `answers` (either case) ends the wait.
-char ReadAnswer(Scan& scan, std::string_view answers) {
-    for (;;) {
-        const int key = ReadKey(scan.con);
-        if (key == 0) {  // an extended key: its scan code follows
-            ReadKey(scan.con);
-            continue;
-        }
-        const char c = Upper(static_cast<char>(key));
-        if (answers.find(c) != std::string_view::npos) return c;
-    }
-}
-
 char Ask(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
     StatusText(scan, 3, QuestionRow, question);
     const char answer = ReadAnswer(scan, answers);
@@ -163,7 +150,7 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
         return;
     }
     StatusText(scan, 3, KeyWaitRow, KeyWaitText);
-    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
+    WaitForKey(scan);
     StatusText(scan, 3, KeyWaitRow, Spaces.substr(0, 29));
     in.pendingRead = true;
 }

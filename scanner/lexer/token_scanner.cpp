@@ -144,16 +144,7 @@ inline void TakeCommentText(Scan& scan, char stop) {
 void PollStop(Scan& scan) {
     if (!scan.tok.pollStop || !KeyPressed(scan.con)) return;
     StatusText(scan, 3, QuestionRow, StopPrompt);
-    int key;
-    for (;;) {
-        key = ReadKey(scan.con);
-        if (key == 0) {  // an extended key: its scan code follows
-            ReadKey(scan.con);
-            continue;
-        }
-        key = Upper(static_cast<char>(key));
-        if (key == 'Y' || key == 'N') break;
-    }
+    const char key = ReadAnswer(scan, "YN");
     StatusText(scan, 3, QuestionRow, StopPromptBlank);
     if (key == 'Y') ReportSourceError(scan, Err::UserAbort);
 }

@@ -23,11 +23,7 @@ static_assert(PromptBlank.size() == 41);
 // The question after source errors; only Y and N (either case) answer it.
 bool WantReferenceListing(Scan& scan) {
     StatusText(scan, 3, QuestionRow, ReferencePrompt);
-    int key = 0;
-    do {
-        key = ReadKey(scan.con);
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    } while (key != 'Y' && key != 'N');
+    const char key = ReadAnswer(scan, "YN");
     StatusText(scan, 3, QuestionRow, PromptBlank);
     return key == 'Y';
 }

@@ -19,11 +19,6 @@ constexpr int ErrXrefNotFound = 26;
 constexpr std::string_view Spaces = "                                                                 ";
 static_assert(Spaces.size() == 65);
 
-// One key; an extended key is its two bytes.
-void WaitForKey(Scan& scan) {
-    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
-}
-
 void NoteFound(UnitRecord& record, const FoundFile& found, bool fromInterface) {
     record.fileName = LastComponent(found.fullName);
     record.date = found.date;
