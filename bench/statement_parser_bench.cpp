@@ -8,8 +8,8 @@
 
 #include "params/defaults.h"
 #include "scanner/control/scan_session.h"
-#include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/predefined.h"

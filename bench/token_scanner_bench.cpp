@@ -6,8 +6,8 @@
 #include <string>
 
 #include "scanner/control/scan_session.h"
-#include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/symbols/predefined.h"
 
 namespace {

@@ -19,10 +19,10 @@
 
 #include "driver/driver_state.h"
 #include "fuzz/fuzz_support.h"
-#include "scanner/core/file_names.h"
-#include "scanner/core/find_file.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan_session.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/find_file.h"
 
 namespace kaldo::fuzz {
 namespace {

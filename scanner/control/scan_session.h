@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "scanner/control/xref_writer.h"
-#include "scanner/symbols/xref_file.h"
 #include "scanner/core/scan.h"
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
@@ -17,6 +16,7 @@
 #include "scanner/listing/source_listing.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 

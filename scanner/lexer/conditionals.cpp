@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "scanner/core/error_report.h"
 #include "scanner/core/scan.h"
 #include "scanner/lexer/parser_scope.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/core/error_report.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {

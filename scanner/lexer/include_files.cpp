@@ -5,10 +5,10 @@
 #include <string>
 
 #include "console/dos_time.h"
+#include "scanner/core/error_report.h"
 #include "scanner/core/find_file.h"
 #include "scanner/core/scan.h"
 #include "scanner/core/status_window.h"
-#include "scanner/core/error_report.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/symbols/xref_file.h"

@@ -2,15 +2,15 @@
 
 #include <array>
 
+#include "scanner/core/error_report.h"
 #include "scanner/core/scan.h"
+#include "scanner/core/source_errors.h"
 #include "scanner/core/status_window.h"
+#include "scanner/lexer/case_word.h"
 #include "scanner/lexer/conditionals.h"
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/parser_scope.h"
-#include "scanner/core/source_errors.h"
-#include "scanner/lexer/case_word.h"
-#include "scanner/core/error_report.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 

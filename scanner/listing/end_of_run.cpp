@@ -6,7 +6,6 @@
 
 #include "console/dos_spooler.h"
 #include "scanner/core/status_window.h"
-#include "scanner/core/status_window.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"

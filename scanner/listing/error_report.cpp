@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "scanner/core/status_window.h"
 #include "scanner/core/scan.h"
-#include "scanner/lexer/token_scanner.h"
-#include "scanner/lexer/listing_line.h"
 #include "scanner/core/source_errors.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/symbols/reserved_words.h"
 

@@ -4,7 +4,6 @@
 
 #include "console/headless.h"
 #include "scanner/core/printer_device.h"
-#include "scanner/core/status_window.h"
 #include "scanner/core/scan.h"
 #include "scanner/core/status_window.h"
 #include "scanner/listing/page_writer.h"

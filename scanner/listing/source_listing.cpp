@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "scanner/core/scan.h"
-#include "scanner/lexer/token_scanner.h"
-#include "scanner/lexer/include_files.h"
-#include "scanner/parser/parser_state.h"
 #include "scanner/core/status_window.h"
-#include "scanner/listing/html_capture.h"
+#include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
+#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 

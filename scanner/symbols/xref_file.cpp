@@ -16,10 +16,10 @@
 
 #include "console/dos_path.h"
 #include "console/dos_program.h"
+#include "scanner/core/error_report.h"
 #include "scanner/core/file_names.h"
 #include "scanner/core/scan.h"
 #include "scanner/core/status_window.h"
-#include "scanner/core/error_report.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {

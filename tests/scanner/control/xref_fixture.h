@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/core/file_names.h"
 #include "scanner/control/run.h"
-#include "scanner/parser/uses_clause.h"
 #include "scanner/control/xref_writer.h"
-#include "scanner/symbols/xref_file.h"
+#include "scanner/core/file_names.h"
 #include "scanner/parser/parser_state.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/xref_file.h"
 #include "tests/scanner/control/control_fixture.h"
 
 namespace kaldo::test {
