@@ -27,6 +27,7 @@
 #include "scanner/core/find_file.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan_session.h"
+#include "scanner/control/xref_cache.h"
 #include "scanner/symbols/xref_file.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_site.h"

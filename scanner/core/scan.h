@@ -28,7 +28,7 @@ namespace kaldo {
 struct ScanAbort {};
 
 struct HtmlCapture;
-class XrefFileCache;
+class ParsedXrefStore;
 struct IdentEntry;
 struct SourceErrorSink;
 // The records of the layers above, each declared in its own subsystem's header.
@@ -93,8 +93,8 @@ struct ScanHooks {
     bool dataDirectoryXref = true;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
-    // When set, XREF files are read through this cache (a batch run over many sources).
-    XrefFileCache* xrefFiles = nullptr;
+    // When set, XREF files are read through this store of parsed files (a batch run over many sources).
+    ParsedXrefStore* xrefFiles = nullptr;
     // When set, the files of a batch run's sources as (device, inode), in order: no
     // listing file is written over one of them.
     const FileIdentities* batchInputs = nullptr;

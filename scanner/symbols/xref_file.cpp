@@ -11,8 +11,6 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "console/dos_path.h"
 #include "console/dos_program.h"
@@ -134,7 +132,8 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return ok;
 }
 
-// A file checked record by record, not yet entered.
+}  // namespace
+
 struct ParsedXref {
     XrefHeaderRecord header;
     XrefUnitHeader unit;
@@ -147,6 +146,10 @@ struct ParsedXref {
     std::vector<std::array<XrefLink, LinkSlotCount>> links;
     std::vector<std::uint32_t> chained;
 };
+
+namespace {
+
+using namespace xref_records;
 
 // The in-file successor of record i (0-based) through `slot`, or -1.
 long InFileTarget(const ParsedXref& f, std::size_t i, int slot) {
@@ -478,54 +481,23 @@ std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
     return 0;
 }
 
-// --- The run's cache ---------------------------------------------------------------------
-
-struct XrefFileCache::Files {
-    struct File {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        timespec modified, changed;
-        std::shared_ptr<const ParsedXref> parsed;
-    };
-    std::mutex lock;
-    std::unordered_map<std::string, File> byPath;
-};
-
-XrefFileCache::XrefFileCache() : files(std::make_unique<Files>()) {}
-XrefFileCache::~XrefFileCache() = default;
+// --- Reading through the run's store of parsed files --------------------------------------
 
 namespace {
 
 std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
                                                  std::string& why) {
-    XrefFileCache::Files* cache = scan.hooks.xrefFiles != nullptr ? scan.hooks.xrefFiles->files.get() : nullptr;
+    ParsedXrefStore* store = scan.hooks.xrefFiles;
     struct stat st {};
-    if (cache != nullptr && seen != nullptr) st = *seen;
-    const bool known = cache != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
-    if (known) {
-        std::lock_guard<std::mutex> hold(cache->lock);
-        auto it = cache->byPath.find(path);
-        if (it != cache->byPath.end()) {
-            const XrefFileCache::Files::File& c = it->second;
-            if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
-                SameFileTime(c.modified, st.st_mtim) && SameFileTime(c.changed, st.st_ctim))
-                return c.parsed;
-        }
-    }
+    if (store != nullptr && seen != nullptr) st = *seen;
+    const bool known = store != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
+    if (known)
+        if (std::shared_ptr<const ParsedXref> kept = store->Find(path, st)) return kept;
     std::vector<std::uint8_t> bytes;
     auto parsed = std::make_shared<ParsedXref>();
     if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, *parsed, why))
         return nullptr;
-    // Kept only when the file was last changed well before it was read: a change within
-    // the same tick of a coarse clock would leave the time stamps as they were.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (known && st.st_ctim.tv_sec + 2 <= now.tv_sec && st.st_mtim.tv_sec + 2 <= now.tv_sec &&
-        static_cast<std::size_t>(st.st_size) == bytes.size()) {
-        std::lock_guard<std::mutex> hold(cache->lock);
-        cache->byPath[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, parsed};
-    }
+    if (known) store->Keep(path, st, bytes.size(), parsed);
     return parsed;
 }
 

@@ -158,18 +158,21 @@ struct XrefFileState {
     std::vector<LoadedXref> loaded;  // in the order they were read
 };
 
-// The XREF files a run over many sources reads again and again (the standard units'),
-// each read and checked once: a file is read again when it is no longer the same file
-// (device, inode, size, modification and change times) or was changed too recently for
-// its time stamps to tell. Safe to share between the threads of a batch run.
-class XrefFileCache {
+// A file checked record by record, not yet entered (the reader's own form of it).
+struct ParsedXref;
+
+// Where the reader keeps the files it has parsed, for the next scans of a run over many
+// sources (control's XrefFileCache); the hooks name it when there is one.
+class ParsedXrefStore {
 public:
-    XrefFileCache();
-    ~XrefFileCache();
-    XrefFileCache(const XrefFileCache&) = delete;
-    XrefFileCache& operator=(const XrefFileCache&) = delete;
-    struct Files;
-    std::unique_ptr<Files> files;
+    // The file as parsed when it was kept, while `seen` still shows the same file.
+    virtual std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) = 0;
+    // A file just parsed from its `size` bytes, which `seen` showed before it was read.
+    virtual void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+                      std::shared_ptr<const ParsedXref> parsed) = 0;
+
+protected:
+    ~ParsedXrefStore() = default;
 };
 
 // --- Operations ------------------------------------------------------------------------

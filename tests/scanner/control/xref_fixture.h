@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scanner/control/run.h"
+#include "scanner/control/xref_cache.h"
 #include "scanner/control/xref_writer.h"
 #include "scanner/core/file_names.h"
 #include "scanner/parser/parser_state.h"
