@@ -239,10 +239,7 @@ void WriteXrefFile(Scan& scan) {
     if (state == 1 && owner == nullptr) return;
     if (p.createXrefFile == YesNoOpt::Opt) {
         constexpr std::string_view Question = "Create the XREF file? <Y,N>: ";
-        StatusText(scan, 3, QuestionRow, Question);
-        const char answer = ReadAnswer(scan, "YN");
-        StatusText(scan, 3, QuestionRow, std::string(Question.size(), ' '));
-        if (answer != 'Y') return;
+        if (AskQuestion(scan, Question, "YN", Question.size()) != 'Y') return;
     }
     const std::string path = XrefOutputPath(scan);
     const DosStamp tag = CurrentStamp();

@@ -194,6 +194,16 @@ char ReadAnswer(Scan& scan, std::string_view answers) {
     }
 }
 
+char AskQuestion(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
+    static constexpr std::string_view Blank(
+        "                                                                       ");
+    static_assert(Blank.size() == StatusWidth);
+    StatusText(scan, 3, QuestionRow, question);
+    const char answer = ReadAnswer(scan, answers);
+    StatusText(scan, 3, QuestionRow, Blank.substr(0, blank));
+    return answer;
+}
+
 void WaitForKey(Scan& scan) {
     if (ReadKey(scan.con) == 0) ReadKey(scan.con);
 }

@@ -51,6 +51,10 @@ void ReportDetail(Scan& scan, std::string_view text);
 // code, is passed over whole, so its scan code never answers.
 char ReadAnswer(Scan& scan, std::string_view answers);
 
+// A question at column 3 of the question row: shows it, reads the answer (ReadAnswer) and
+// blanks the first `blank` columns of the row again. Returns the answer.
+char AskQuestion(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank);
+
 // Waits for one key; an extended key is read whole.
 void WaitForKey(Scan& scan);
 

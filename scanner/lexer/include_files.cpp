@@ -65,13 +65,6 @@ void ShowLineNumber(Scan& scan, int row, unsigned number) {
     StatusText(scan, IncludeNumberCol, row, std::string_view(text, static_cast<std::size_t>(n)), StatusKind::Progress);
 }
 
-char Ask(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
-    StatusText(scan, 3, QuestionRow, question);
-    const char answer = ReadAnswer(scan, answers);
-    StatusText(scan, 3, QuestionRow, Spaces.substr(0, blank));
-    return answer;
-}
-
 // ".PAS" unless the name has an extension: a "." from its second character on that does
 // not follow another "." ("..\INC" gets one, "A.INC" keeps its own).
 void AddDefaultExtension(std::string& name) {
@@ -178,7 +171,7 @@ bool IncludeLinesListed(Scan& scan) {
     switch (p.sourceIncludeFiles) {
         case YesNoOpt::Yes: list = true; break;
         case YesNoOpt::No: list = false; break;
-        case YesNoOpt::Opt: list = Ask(scan, ListPrompt, "YN", ListPrompt.size()) == 'Y'; break;
+        case YesNoOpt::Opt: list = AskQuestion(scan, ListPrompt, "YN", ListPrompt.size()) == 'Y'; break;
         default: break;  // a file label: unchanged
     }
     return list;
@@ -199,8 +192,8 @@ void DecideIncludeXref(Scan& scan, const std::string& name, bool list) {
         case YesNoOpt::Yes: break;
         case YesNoOpt::No: in.pendingXref = false; break;
         case YesNoOpt::Opt: {
-            const char answer = list ? Ask(scan, XrefPrompt, "YN", XrefFilePrompt.size())
-                                     : Ask(scan, XrefFilePrompt, "YNF", XrefFilePrompt.size());
+            const char answer = list ? AskQuestion(scan, XrefPrompt, "YN", XrefFilePrompt.size())
+                                     : AskQuestion(scan, XrefFilePrompt, "YNF", XrefFilePrompt.size());
             in.pendingXref = answer == 'Y';
             if (answer == 'F') UseIncludeXref(scan, name);
             break;

@@ -46,8 +46,7 @@ constexpr bool IsHex(char c) { return Is(Upper(c), HexDigit); }
 static_assert(IsStarter('_') && !IsStarter('0') && IsIdentChar('9') && IsHex('f') && !IsHex('g'));
 
 constexpr std::string_view StopPrompt = "Do you wish to stop scanning? <Y,N>: ";
-constexpr std::string_view StopPromptBlank = "                                      ";  // 38
-static_assert(StopPromptBlank.size() == 38);
+constexpr std::size_t StopPromptBlank = 38;  // columns blanked after the answer
 
 // --- Lines -----------------------------------------------------------------------------
 
@@ -143,9 +142,7 @@ inline void TakeCommentText(Scan& scan, char stop) {
 
 void PollStop(Scan& scan) {
     if (!scan.tok.pollStop || !KeyPressed(scan.con)) return;
-    StatusText(scan, 3, QuestionRow, StopPrompt);
-    const char key = ReadAnswer(scan, "YN");
-    StatusText(scan, 3, QuestionRow, StopPromptBlank);
+    const char key = AskQuestion(scan, StopPrompt, "YN", StopPromptBlank);
     if (key == 'Y') ReportSourceError(scan, Err::UserAbort);
 }
 

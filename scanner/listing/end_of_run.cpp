@@ -16,15 +16,11 @@ namespace kaldo {
 namespace {
 
 constexpr std::string_view ReferencePrompt = "Do you want a reference listing? <Y,N>: ";
-constexpr std::string_view PromptBlank = "                                         ";  // 41 spaces
-static_assert(PromptBlank.size() == 41);
+constexpr std::size_t PromptBlank = 41;  // columns blanked after the answer
 
 // The question after source errors; only Y and N (either case) answer it.
 bool WantReferenceListing(Scan& scan) {
-    StatusText(scan, 3, QuestionRow, ReferencePrompt);
-    const char key = ReadAnswer(scan, "YN");
-    StatusText(scan, 3, QuestionRow, PromptBlank);
-    return key == 'Y';
+    return AskQuestion(scan, ReferencePrompt, "YN", PromptBlank) == 'Y';
 }
 
 void WriteGlobalSection(Scan& scan) {
