@@ -16,7 +16,7 @@
 
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_page.h"
 #include "tests/scanner/listing/html_fixture.h"
@@ -34,7 +34,7 @@ std::string Source() {
 // One run of the source; with `capture` the hypertext listing's material is gathered.
 std::size_t RunOnce(const std::string& source, HtmlCapture* capture) {
     test::HeadlessConsole hc;
-    Scan scan(hc.con);
+    ScanSession scan(hc.con);
     scan.Params = test::FullListingParams();
     scan.hooks.inputFile = source;
     scan.hooks.outputFile = "/dev/null";

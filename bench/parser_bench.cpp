@@ -6,9 +6,9 @@
 #include <string>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/predefined.h"
@@ -74,7 +74,7 @@ void BM_ParseProgram(benchmark::State& state) {
     const std::string text = GenerateProgram(RoutineCount, lines);
     for (auto _ : state) {
         kaldo::test::HeadlessConsole hc;
-        kaldo::Scan scan(hc.con);
+        kaldo::ScanSession scan(hc.con);
         scan.Params = DefaultParamBlock();
         scan.Params.crossReference = static_cast<CrossRefMode>(state.range(0));
         ParseAll(scan, text);

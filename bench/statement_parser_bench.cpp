@@ -7,9 +7,9 @@
 #include <string>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/predefined.h"
@@ -93,7 +93,7 @@ void BM_StatementParser(benchmark::State& state) {
     const std::string source = GenerateProgram(GroupCount, lines);
     kaldo::test::HeadlessConsole hc({}, 'Y', false);
     for (auto _ : state) {
-        Scan scan(hc.con);
+        ScanSession scan(hc.con);
         scan.Params = DefaultParamBlock();
         scan.Params.detailLevel = 4;  // member references are recorded too
         scan.Params.crossReference = static_cast<CrossRefMode>(state.range(0));

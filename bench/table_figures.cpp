@@ -13,7 +13,7 @@
 #include "params/defaults.h"
 #include "params/field_table.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/symbols/ident_table.h"
 
 int main(int argc, char** argv) {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     con.display = &display;
     con.keys = &keys;
     DetectVideo(con);
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = record;
     scan.hooks.inputFile = file;
     std::FILE* sink = std::fopen("/dev/null", "w");

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/symbols/predefined.h"
 
 namespace {
@@ -46,7 +46,7 @@ void BM_TokenScanner(benchmark::State& state) {
     Console con;
     std::size_t tokens = 0;
     for (auto _ : state) {
-        Scan scan(con);
+        ScanSession scan(con);
         scan.Params.sourceListing = SourceListingMode::Continuous;
         scan.Params.activeProcedures = OnOff::Off;
         scan.Params.identifierCase = CaseMode::Forml;

@@ -19,10 +19,10 @@
 
 #include "driver/driver_state.h"
 #include "fuzz/fuzz_support.h"
-#include "scanner/control/file_names.h"
-#include "scanner/control/find_file.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/find_file.h"
 
 namespace kaldo::fuzz {
 namespace {
@@ -75,7 +75,7 @@ void RunScanner(const ParamBlock& record, const std::string& printerFile) {
     con.display = &display;
     con.keys = &keys;
     DetectVideo(con);
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = record;
     // Names come from the scratch directory; the record's options stay as stored.
     scan.Params.activeDirectory.clear();

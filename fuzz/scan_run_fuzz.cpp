@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 
 namespace kaldo::fuzz {
 namespace {
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.display = &display;
     con.keys = &keys;
     DetectVideo(con);
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = params;
     scan.memory.SetBudget(budget);
     scan.hooks.clock = FixedClock;

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 
 namespace kaldo::fuzz {
 namespace {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.display = &display;
     con.keys = &keys;
     DetectVideo(con);
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = DefaultParamBlock();
     scan.Params.activeDirectory.clear();
     scan.Params.dosPath.clear();

@@ -20,14 +20,15 @@
 
 #include "console/dos_program.h"
 #include "console/headless.h"
+#include "console/param_db.h"
 #include "params/defaults.h"
 #include "params/field_table.h"
-#include "console/param_db.h"
-#include "scanner/control/file_names.h"
-#include "scanner/control/find_file.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/find_file.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/control/xref_cache.h"
+#include "scanner/symbols/xref_file.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_site.h"
 
@@ -154,7 +155,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     con.keys = &keys;
     DetectVideo(con);
 
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = record;
     scan.run.launchedByDriver = false;
     scan.hooks.screenUnseen = true;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "scanner/control/run.h"
+#include "scanner/listing/page_writer.h"
 
 namespace kaldo {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 
 namespace kaldo {
 

@@ -13,25 +13,26 @@
 #include "console/dos_path.h"
 #include "console/dos_time.h"
 #include "scanner/control/fatal_error.h"
-#include "scanner/control/file_names.h"
-#include "scanner/control/find_file.h"
-#include "scanner/control/status_window.h"
-#include "scanner/lexer/source_errors.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/find_file.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/end_of_run.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
-#include "scanner/control/unit_xref.h"
-#include "scanner/control/xref_file.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
-#include "scanner/symbols/reserved_words.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/reserved_words.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 
@@ -42,7 +43,6 @@ constexpr std::string_view Ruler =
     "....|...11....|...12....|...13..";
 static_assert(Ruler.size() == 132);
 
-constexpr std::size_t SetupMessageWidth = 40;
 constexpr std::size_t InputNameShown = 70;
 constexpr std::size_t MinimumFreeAtScanStart = 1000;
 
@@ -153,16 +153,6 @@ void Guarded(Scan& scan, Step step) {
 
 }  // namespace
 
-void ShowSetupError(Scan& scan, std::string_view text) {
-    StatusText(scan, 3, MessageRow, text.substr(0, SetupMessageWidth), StatusKind::Error);
-    Beep(scan.con);
-    scan.run.stopRequested = true;
-}
-
-void ReportDetail(Scan& scan, std::string_view text) {
-    StatusText(scan, 1, 1, text, StatusKind::Detail);
-}
-
 PStr<200> BuildColumnHeading(const ParamBlock& p) {
     int width = p.printerColumnWidth - p.leftMargin;
     std::size_t rulerWidth = width > 0 ? std::min<std::size_t>(static_cast<std::size_t>(width), Ruler.size()) : 0;
@@ -182,25 +172,6 @@ std::string HexWord(std::uint16_t value) {
     std::string s(4, '0');
     for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) s[i] = Digits[value & 0xF];
     return s;
-}
-
-bool OpenPrinterDevice(Scan& scan) {
-    RunState& run = scan.run;
-    if (run.output) return true;
-    if (run.printerDevice.empty()) return false;
-    // No O_CREAT: a missing device is not ready, never a new file. O_NONBLOCK only for the
-    // open itself, so a FIFO without a reader reports not ready instead of blocking.
-    int fd = ::open(run.printerDevice.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    run.output = ::fdopen(fd, "ab");
-    if (!run.output) {
-        ::close(fd);
-        return false;
-    }
-    run.outputBorrowed = false;
-    return true;
 }
 
 void PrepareRun(Scan& scan) {

@@ -1,13 +1,14 @@
 // The scanner's run sequence: start-up after the parameter intake, the per-file run
-// (set-up of input and output, the scan, the end of the run), the set-up messages and
-// the printer device.
+// (set-up of input and output, the scan, the end of the run), the column heading.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/printer_device.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 
 namespace kaldo {
 
@@ -30,23 +31,11 @@ void PerFileRun(Scan& scan);
 // The scan of the open input file, from its first line to its end.
 void ScanFile(Scan& scan);
 
-// A set-up message (at most 40 characters) at column 3, row 16 of the status window,
-// with a beep; sets stopRequested.
-void ShowSetupError(Scan& scan, std::string_view text);
-
-// A host-side reason (a path and the system's error) passed to the message hook only.
-void ReportDetail(Scan& scan, std::string_view text);
-
 // The listing's column heading from the ParamBlock: line-number, level and block titles
 // in front of the ruler cut to printerColumnWidth - leftMargin.
 PStr<200> BuildColumnHeading(const ParamBlock& params);
 
 // Four upper-case hexadecimal digits, most significant first.
 std::string HexWord(std::uint16_t value);
-
-// Opens the device that printerPort maps to (through the hooks' table) for writing,
-// into run.output. Never creates a file and never waits for a FIFO's reader: false
-// when the device is not ready.
-bool OpenPrinterDevice(Scan& scan);
 
 }  // namespace kaldo

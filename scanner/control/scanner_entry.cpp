@@ -10,7 +10,7 @@
 #include "console/headless.h"
 #include "console/terminal.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/listing/end_of_run.h"
 
 namespace kaldo {
@@ -87,7 +87,7 @@ int ScannerMain(const std::vector<std::string_view>& args) {
         MarkChanged(con);
     }
 
-    Scan scan(con);
+    ScanSession scan(con);
     scan.Params = params;
     scan.run.launchedByDriver = launched;
     if (!sc.terminal) {

@@ -2,8 +2,10 @@
 
 #include <string_view>
 
-#include "scanner/control/scan.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/scan.h"
+#include "scanner/lexer/parser_scope.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
@@ -42,10 +44,10 @@ IdentEntry* ReferenceSymbol(Scan& scan, RefMode mode, bool* existed = nullptr) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
     if (existed) *existed = FindIdent(scan, false) != nullptr;
-    const RefMode saved = scan.parse.refMode;
-    scan.parse.refMode = mode;
+    const RefMode saved = scan.scope.refMode;
+    scan.scope.refMode = mode;
     IdentEntry* e = ReferenceIdent(scan);
-    scan.parse.refMode = saved;
+    scan.scope.refMode = saved;
     t.TokenKind = Token::Comment;
     return e;
 }

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "console/dos_time.h"
-#include "scanner/control/find_file.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
-#include "scanner/control/xref_file.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/find_file.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 
@@ -62,26 +63,6 @@ void ShowLineNumber(Scan& scan, int row, unsigned number) {
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%4u", number);
     StatusText(scan, IncludeNumberCol, row, std::string_view(text, static_cast<std::size_t>(n)), StatusKind::Progress);
-}
-
-// Reads one key, skipping extended keys; an answer in `answers` (either case) ends the wait.
-char ReadAnswer(Scan& scan, std::string_view answers) {
-    for (;;) {
-        const int key = ReadKey(scan.con);
-        if (key == 0) {  // an extended key: its scan code follows
-            ReadKey(scan.con);
-            continue;
-        }
-        const char c = Upper(static_cast<char>(key));
-        if (answers.find(c) != std::string_view::npos) return c;
-    }
-}
-
-char Ask(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
-    StatusText(scan, 3, QuestionRow, question);
-    const char answer = ReadAnswer(scan, answers);
-    StatusText(scan, 3, QuestionRow, Spaces.substr(0, blank));
-    return answer;
 }
 
 // ".PAS" unless the name has an extension: a "." from its second character on that does
@@ -162,19 +143,16 @@ void UseIncludeXref(Scan& scan, std::string_view name) {
         return;
     }
     StatusText(scan, 3, KeyWaitRow, KeyWaitText);
-    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
+    WaitForKey(scan);
     StatusText(scan, 3, KeyWaitRow, Spaces.substr(0, 29));
     in.pendingRead = true;
 }
 
-void SetUpInclude(Scan& scan) {
-    const ParamBlock& p = scan.Params;
-    TokenScanner& t = scan.tok;
-    IncludeState& in = scan.incl;
-    // 1. Include files neither listed nor cross-referenced: an ordinary comment.
-    if (p.sourceIncludeFiles == YesNoOpt::No && p.xrefIncludeFiles == YesNoOpt::No) return;
+namespace {
 
-    // 2. The name, in upper case, up to a space, "*" or "}".
+// The directive's file name, in upper case, up to a space, "*" or "}".
+std::string ReadIncludeName(Scan& scan) {
+    TokenScanner& t = scan.tok;
     GetChar(scan);  // past the "I"
     while (t.CurChar == ' ') GetChar(scan);
     std::string name;
@@ -182,72 +160,72 @@ void SetUpInclude(Scan& scan) {
         if (name.size() < MaxDirectiveName) name.push_back(Upper(t.CurChar));
         GetChar(scan);
     }
-    // 3. Nothing to read the file for.
-    const bool listing = p.sourceIncludeFiles != YesNoOpt::No && p.sourceListing != SourceListingMode::Off;
-    const bool xref = p.xrefIncludeFiles != YesNoOpt::No && p.crossReference != CrossRefMode::Off;
-    if (name.empty() || (!listing && !xref)) return;
+    return name;
+}
 
-    // 4, 5.
-    AddDefaultExtension(name);
-    scan.Params.includeFile.assign(name);
-    ShowNameBlinking(scan, name);
-    // 6. Eight files are open at most.
-    if (in.IncludeDepth >= IncludeSlots) ReportSourceError(scan, ErrIncludeDepth);
-
-    // 7. Whether its lines are listed.
-    bool list = in.ListIncludeLines;
-    if (p.sourceListing == SourceListingMode::Off) {
-        list = false;
-    } else {
-        switch (p.sourceIncludeFiles) {
-            case YesNoOpt::Yes: list = true; break;
-            case YesNoOpt::No: list = false; break;
-            case YesNoOpt::Opt: list = Ask(scan, ListPrompt, "YN", ListPrompt.size()) == 'Y'; break;
-            default: break;  // a file label: unchanged
-        }
+// Whether the include file's lines are listed (asked for under Opt).
+bool IncludeLinesListed(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    bool list = scan.incl.ListIncludeLines;
+    if (p.sourceListing == SourceListingMode::Off) return false;
+    switch (p.sourceIncludeFiles) {
+        case YesNoOpt::Yes: list = true; break;
+        case YesNoOpt::No: list = false; break;
+        case YesNoOpt::Opt: list = AskQuestion(scan, ListPrompt, "YN", ListPrompt.size()) == 'Y'; break;
+        default: break;  // a file label: unchanged
     }
-    in.pendingList = list;
-    // 8. Whether its identifiers are cross-referenced, or taken from its XREF file.
+    return list;
+}
+
+// Whether the include file's identifiers are cross-referenced, or taken from its XREF
+// file (the "F" answer, or a file label for a file not listed).
+void DecideIncludeXref(Scan& scan, const std::string& name, bool list) {
+    const ParamBlock& p = scan.Params;
+    IncludeState& in = scan.incl;
     in.pendingXref = true;
     in.pendingRead = false;
     if (p.crossReference == CrossRefMode::Off) {
         in.pendingXref = false;
-    } else {
-        switch (p.xrefIncludeFiles) {
-            case YesNoOpt::Yes: break;
-            case YesNoOpt::No: in.pendingXref = false; break;
-            case YesNoOpt::Opt: {
-                const char answer = list ? Ask(scan, XrefPrompt, "YN", XrefFilePrompt.size())
-                                         : Ask(scan, XrefFilePrompt, "YNF", XrefFilePrompt.size());
-                in.pendingXref = answer == 'Y';
-                if (answer == 'F') UseIncludeXref(scan, name);
-                break;
-            }
-            default:
-                if (!list) UseIncludeXref(scan, name);
-                break;
-        }
+        return;
     }
-    // 9. The file's own line counter.
-    scan.listing.IncludeLineNumber[in.IncludeDepth + 1] = 0;
+    switch (p.xrefIncludeFiles) {
+        case YesNoOpt::Yes: break;
+        case YesNoOpt::No: in.pendingXref = false; break;
+        case YesNoOpt::Opt: {
+            const char answer = list ? AskQuestion(scan, XrefPrompt, "YN", XrefFilePrompt.size())
+                                     : AskQuestion(scan, XrefFilePrompt, "YNF", XrefFilePrompt.size());
+            in.pendingXref = answer == 'Y';
+            if (answer == 'F') UseIncludeXref(scan, name);
+            break;
+        }
+        default:
+            if (!list) UseIncludeXref(scan, name);
+            break;
+    }
+}
 
-    // 10. The file is searched only when it is read at all.
+// Searches the file when it is read at all; it is pending when found.
+void FindPendingInclude(Scan& scan, const std::string& name) {
+    IncludeState& in = scan.incl;
     in.IncludePending = in.pendingList || in.pendingXref || in.pendingRead;
-    if (in.IncludePending) {
-        const FoundFile found = FindFile(p, name, "PAS", false);
-        in.IncludePending = found.found();
-        if (found.found()) {
-            in.pendingPath = found.fullName;
-            scan.Params.includeFile.assign(found.fullName);
-        } else {
-            // Nothing on screen for a missing include file, but a batch run says why its
-            // text is not in the listing.
-            std::string why(name);
-            why += ": include file not found; its text is left out";
-            StatusText(scan, 1, 1, why, StatusKind::Detail);
-        }
+    if (!in.IncludePending) return;
+    const FoundFile found = FindFile(scan.Params, name, "PAS", false);
+    in.IncludePending = found.found();
+    if (found.found()) {
+        in.pendingPath = found.fullName;
+        scan.Params.includeFile.assign(found.fullName);
+    } else {
+        // Nothing on screen for a missing include file, but a batch run says why its
+        // text is not in the listing.
+        std::string why(name);
+        why += ": include file not found; its text is left out";
+        StatusText(scan, 1, 1, why, StatusKind::Detail);
     }
-    // 11. The include line shows the file, or again what it showed before.
+}
+
+// The include line shows the pending file, or again what it showed before.
+void ShowIncludeLine(Scan& scan) {
+    const IncludeState& in = scan.incl;
     if (in.IncludePending) {
         ShowName(scan, in.pendingPath);
     } else if (in.IncludeDepth > 0) {
@@ -256,7 +234,12 @@ void SetUpInclude(Scan& scan) {
         ShowName(scan, in.CurrentFileNumber != 0 ? std::string_view(in.FileTable[in.CurrentFileNumber].name)
                                                  : std::string_view());
     }
-    // 12. The file table: 40 files at most, later ones share the last number.
+}
+
+// The pending file's entry in the file table: 40 files at most, later ones share the
+// last number.
+void AddFileTableEntry(Scan& scan) {
+    IncludeState& in = scan.incl;
     in.pendingEntry = false;
     if (in.IncludePending && in.CurrentFileNumber < MaxFileTable) {
         FileTableEntry& e = in.FileTable[++in.CurrentFileNumber];
@@ -265,6 +248,32 @@ void SetUpInclude(Scan& scan) {
         e.dateTime.clear();
         in.pendingEntry = true;
     }
+}
+
+}  // namespace
+
+void SetUpInclude(Scan& scan) {
+    const ParamBlock& p = scan.Params;
+    IncludeState& in = scan.incl;
+    // Include files neither listed nor cross-referenced: the directive is an ordinary comment.
+    if (p.sourceIncludeFiles == YesNoOpt::No && p.xrefIncludeFiles == YesNoOpt::No) return;
+    std::string name = ReadIncludeName(scan);
+    const bool listing = p.sourceIncludeFiles != YesNoOpt::No && p.sourceListing != SourceListingMode::Off;
+    const bool xref = p.xrefIncludeFiles != YesNoOpt::No && p.crossReference != CrossRefMode::Off;
+    if (name.empty() || (!listing && !xref)) return;  // nothing to read the file for
+
+    AddDefaultExtension(name);
+    scan.Params.includeFile.assign(name);
+    ShowNameBlinking(scan, name);
+    if (in.IncludeDepth >= IncludeSlots) ReportSourceError(scan, ErrIncludeDepth);  // eight files open at most
+
+    const bool list = IncludeLinesListed(scan);
+    in.pendingList = list;
+    DecideIncludeXref(scan, name, list);
+    scan.listing.IncludeLineNumber[in.IncludeDepth + 1] = 0;  // the file's own line counter
+    FindPendingInclude(scan, name);
+    ShowIncludeLine(scan);
+    AddFileTableEntry(scan);
 }
 
 void OpenPendingInclude(Scan& scan) {

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "params/pstr.h"
-#include "scanner/lexer/source_reader.h"
+#include "scanner/core/source_position.h"
+#include "scanner/core/source_reader.h"
 
 namespace kaldo {
 
@@ -23,7 +24,6 @@ struct FileTableEntry {
     bool listedInMap = false;  // holds a routine of the procedure map (set while the map is written)
     PStr<26> dateTime{};       // the file's date and time text
 };
-constexpr int MaxFileTable = 40;
 // Include files open at once; a directive read at this depth is error 25.
 constexpr int IncludeSlots = 8;
 

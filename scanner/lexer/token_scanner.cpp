@@ -2,14 +2,15 @@
 
 #include <array>
 
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/case_word.h"
 #include "scanner/lexer/conditionals.h"
 #include "scanner/lexer/include_files.h"
-#include "scanner/lexer/source_errors.h"
-#include "scanner/listing/case_word.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/html_capture.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/parser_scope.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -45,8 +46,7 @@ constexpr bool IsHex(char c) { return Is(Upper(c), HexDigit); }
 static_assert(IsStarter('_') && !IsStarter('0') && IsIdentChar('9') && IsHex('f') && !IsHex('g'));
 
 constexpr std::string_view StopPrompt = "Do you wish to stop scanning? <Y,N>: ";
-constexpr std::string_view StopPromptBlank = "                                      ";  // 38
-static_assert(StopPromptBlank.size() == 38);
+constexpr std::size_t StopPromptBlank = 38;  // columns blanked after the answer
 
 // --- Lines -----------------------------------------------------------------------------
 
@@ -62,7 +62,7 @@ void StartLine(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.Column = 1;
     t.activeEnd = ActiveEnd(scan, t.LineBuffer.size());
-    const ParserState& p = scan.parse;
+    const ParserScope& p = scan.scope;
     scan.listing.LineLexicalLevel = static_cast<std::uint8_t>(LevelIndex(p));
     scan.listing.LineBlockLevel = static_cast<std::uint8_t>(p.BlockLevel < 0 ? 0 : p.BlockLevel > 255 ? 255 : p.BlockLevel);
 }
@@ -142,18 +142,7 @@ inline void TakeCommentText(Scan& scan, char stop) {
 
 void PollStop(Scan& scan) {
     if (!scan.tok.pollStop || !KeyPressed(scan.con)) return;
-    StatusText(scan, 3, QuestionRow, StopPrompt);
-    int key;
-    for (;;) {
-        key = ReadKey(scan.con);
-        if (key == 0) {  // an extended key: its scan code follows
-            ReadKey(scan.con);
-            continue;
-        }
-        key = Upper(static_cast<char>(key));
-        if (key == 'Y' || key == 'N') break;
-    }
-    StatusText(scan, 3, QuestionRow, StopPromptBlank);
+    const char key = AskQuestion(scan, StopPrompt, "YN", StopPromptBlank);
     if (key == 'Y') ReportSourceError(scan, Err::UserAbort);
 }
 
@@ -184,7 +173,7 @@ std::string_view KindWord(IdentClass c) {
 // an automatic comment from an earlier listing is replaced.
 void InsertAutoComment(Scan& scan) {
     TokenScanner& t = scan.tok;
-    ParserState& p = scan.parse;
+    ParserScope& p = scan.scope;
     const int depth = p.AutoCommentDepth;
     const IdentEntry* owner = p.ScopeOwner[LevelIndex(p)];
     const bool due = depth == 0 ? owner != nullptr
@@ -260,10 +249,10 @@ void Directive(Scan& scan) {
             t.IdentKey.push_back('^');
             t.IdentKey.push_back(sw);
             t.TokenKind = Token::Ident;
-            const RefMode saved = scan.parse.refMode;
-            scan.parse.refMode = on ? RefMode::Assigned : RefMode::ForControl;
+            const RefMode saved = scan.scope.refMode;
+            scan.scope.refMode = on ? RefMode::Assigned : RefMode::ForControl;
             IdentEntry* e = ReferenceIdent(scan);
-            scan.parse.refMode = saved;
+            scan.scope.refMode = saved;
             e->active = on;
             t.TokenKind = Token::Comment;
             GetChar(scan);  // onto the sign
@@ -332,7 +321,7 @@ void ScanIdentifier(Scan& scan) {
         listed = &t.TokenText;
     }
     if (listed != &t.TokenText) t.TokenText = *listed;
-    if (scan.hooks.html && !reserved) HtmlWord(scan);
+    if (scan.hooks.html && !reserved) scan.listing.sink->HtmlWord(scan);
     AppendListedWord(scan, *listed, reserved);
 }
 
@@ -623,9 +612,9 @@ void NextToken(Scan& scan) {
         t.StringValue.clear();
         t.TokenKind = Token::None;
         t.returnComment = false;
-        if (scan.parse.AutoCommentRequest) {
+        if (scan.scope.AutoCommentRequest) {
             InsertAutoComment(scan);
-            scan.parse.AutoCommentRequest = false;
+            scan.scope.AutoCommentRequest = false;
         }
         do {
             StepChar(scan);

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "params/pstr.h"
-#include "scanner/lexer/source_position.h"
-#include "scanner/lexer/source_reader.h"  // SourceLine
+#include "scanner/core/source_position.h"
+#include "scanner/core/source_reader.h"  // SourceLine
 
 namespace kaldo {
 

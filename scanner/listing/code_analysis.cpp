@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
+#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 

@@ -5,14 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/field_listing.h"
 #include "scanner/listing/html_capture.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/reports.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "params/pstr.h"
-#include "scanner/lexer/source_position.h"
+#include "scanner/core/source_position.h"
 #include "scanner/symbols/ident_entry.h"
 
 namespace kaldo {

@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "console/dos_spooler.h"
-#include "scanner/control/run.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
@@ -17,19 +16,11 @@ namespace kaldo {
 namespace {
 
 constexpr std::string_view ReferencePrompt = "Do you want a reference listing? <Y,N>: ";
-constexpr std::string_view PromptBlank = "                                         ";  // 41 spaces
-static_assert(PromptBlank.size() == 41);
+constexpr std::size_t PromptBlank = 41;  // columns blanked after the answer
 
 // The question after source errors; only Y and N (either case) answer it.
 bool WantReferenceListing(Scan& scan) {
-    StatusText(scan, 3, QuestionRow, ReferencePrompt);
-    int key = 0;
-    do {
-        key = ReadKey(scan.con);
-        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    } while (key != 'Y' && key != 'N');
-    StatusText(scan, 3, QuestionRow, PromptBlank);
-    return key == 'Y';
+    return AskQuestion(scan, ReferencePrompt, "YN", PromptBlank) == 'Y';
 }
 
 void WriteGlobalSection(Scan& scan) {

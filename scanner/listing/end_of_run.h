@@ -1,7 +1,7 @@
 // The end of a run and the scanner's exit step.
 #pragma once
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 
 namespace kaldo {
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/lexer/source_errors.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -57,7 +59,7 @@ PStr<80> SourceErrorText(const Scan& scan, int number, int argument) {
     return out;
 }
 
-void ReportSourceError(Scan& scan, int number, int argument) {
+void ListedSourceErrors::Report(Scan& scan, int number, int argument) {
     const PStr<80> message = SourceErrorText(scan, number, argument);
     ShowSetupError(scan, message.view());  // the window shows its first 40 characters
     scan.run.errorsSeen = true;
@@ -84,8 +86,6 @@ void ReportSourceError(Scan& scan, int number, int argument) {
         caret.append(NumberText(number).view());
         ListLine(scan, caret.view());
     }
-    // The run sequence catches this and runs the end of the run and the exit step.
-    throw ScanAbort{};
 }
 
 }  // namespace kaldo

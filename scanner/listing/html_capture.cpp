@@ -11,7 +11,12 @@
 #include <new>
 #include <system_error>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/symbols/ident_table.h"
+#include "scanner/parser/parser_state.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_words.h"
 #include "scanner/listing/page_writer.h"

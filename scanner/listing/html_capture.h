@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "params/pstr.h"
-#include "scanner/lexer/source_position.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/source_position.h"
+#include "scanner/lexer/listing_line.h"
 
 namespace kaldo {
 

@@ -21,7 +21,7 @@
 
 #include "console/cp437.h"
 #include "scanner/listing/html_words.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 
 namespace kaldo {
 

@@ -8,8 +8,10 @@
 #include <ctime>
 
 #include "console/dos_time.h"
-#include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/core/printer_device.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/printer.h"
 

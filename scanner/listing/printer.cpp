@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "console/headless.h"
-#include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/printer_device.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 #include "scanner/listing/page_writer.h"
 
 namespace kaldo {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/html_capture.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
+#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 
@@ -305,7 +307,7 @@ void ListLine(Scan& scan) {
 
 }  // namespace
 
-void FlushLine(Scan& scan) {
+void ListSourceLine(Scan& scan) {
     ListingState& l = scan.listing;
     if (scan.Params.sourceListing != SourceListingMode::Off) ListLine(scan);
     l.ListingLine.clear();
@@ -315,5 +317,9 @@ void FlushLine(Scan& scan) {
     AdvanceCounters(scan);
     if (scan.hooks.html) HtmlLineFlushed(scan);
 }
+
+void SourceListingSink::FlushLine(Scan& scan) { ListSourceLine(scan); }
+
+void SourceListingSink::HtmlWord(Scan& scan) { kaldo::HtmlWord(scan); }
 
 }  // namespace kaldo

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "params/pstr.h"
+#include "scanner/lexer/listing_line.h"
 
 namespace kaldo {
 
@@ -38,6 +39,15 @@ std::size_t PutBlockDiagram(Scan& scan, char* to);
 // diagram included, so this is called once per line).
 PStr<MaxPrefix> ListingPrefix(Scan& scan);
 
-// FlushLine (listing_line.h), the end of a source line, is defined with these.
+// The end of a source line (FlushLine): the prefix columns and the active-routine comment,
+// the write through the paging writer (wrapped on the printer), the line counters and the
+// status window's line numbers, and the switch to a pending include file.
+void ListSourceLine(Scan& scan);
+
+// The listing's side of the listing line; the scan session installs it.
+struct SourceListingSink final : ListingLineSink {
+    void FlushLine(Scan& scan) override;
+    void HtmlWord(Scan& scan) override;
+};
 
 }  // namespace kaldo

@@ -1,8 +1,8 @@
 #include "scanner/parser/decl_parser.h"
 
-#include "scanner/control/unit_xref.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"

@@ -3,7 +3,7 @@
 // adds the set-up the run sequence needs.
 #pragma once
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 #include "scanner/parser/parser_state.h"
 
 namespace kaldo {

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "params/pstr.h"
+#include "scanner/lexer/parser_scope.h"
+#include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/statement_parser.h"
 #include "scanner/parser/type_parser.h"
 #include "scanner/symbols/ident_entry.h"
 
 namespace kaldo {
 
-constexpr int MaxLexicalLevel = 15;
 constexpr int MaxWithDepth = 15;     // nested WITH statements per level
 constexpr int MaxWithElements = 5;   // record variables per WITH statement
-constexpr int AutoCommentSlots = 26; // AutoCommentText[0..25]
 // Statements, expressions, type denoters, field lists and constant elements held open at
 // once. Each level takes stack, so a text nested deeper ends with error 7.
 constexpr int MaxNestingDepth = 500;
@@ -99,10 +99,10 @@ private:
 enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 
 // The parser state but for its WITH records: what a reset sets back by value.
-struct ParserFields {
+// The scope levels, the reference mode, the statement nesting level and the automatic
+// comments are the ParserScope part, which the token scanner reads.
+struct ParserFields : ParserScope {
     // --- scopes
-    std::int16_t LexicalLevel = 1;
-    IdentEntry* ScopeOwner[MaxLexicalLevel + 1] = {};
     IdentEntry* CurrentUnit = nullptr;  // the same entry as ScopeOwner[1]
     // The parser's copy of the unit state; scan.run.unitState is the one the run sequence,
     // the unit XREF files and the identifier table read (the parser sets both).
@@ -122,20 +122,13 @@ struct ParserFields {
 
     // --- designators and WITH statements: depths by level [L], element counts by [L][d], L
     // and d from 1 (the elements themselves are ParserState::WithRecords)
-    RefMode refMode = RefMode::Use;  // how the identifiers now read are used
     IdentEntry* RecordContext = nullptr;
     IdentEntry* WithContext = nullptr;
     std::int16_t WithDepth[MaxLexicalLevel + 1] = {};
     std::int16_t WithCount[MaxLexicalLevel + 1][MaxWithDepth + 1] = {};
 
     // --- statement nesting
-    std::int16_t BlockLevel = 0;
     std::int16_t NestingDepth = 0;  // levels of the parser's recursion now open
-
-    // --- automatic comments after END
-    PStr<20> AutoCommentText[AutoCommentSlots] = {};
-    std::int16_t AutoCommentDepth = 0;
-    bool AutoCommentRequest = false;
 
     // --- program and unit headings, declarations and routines
     PStr<20> UnitName{};                // the program's or unit's name as written
@@ -151,6 +144,9 @@ struct ParserFields {
 struct ParserState : ParserFields {
     // The WITH statements' elements, [L][d][i] as WithCount.
     WithRecordTable WithRecords;
+    // Set by whoever stores the records; kept when the state is reset.
+    RoutineListingEvents* listingEvents = nullptr;
+    UnitXrefEvents* unitXref = nullptr;
 
     // Back to the state of a new one: the fields by value, the WITH records by what they hold.
     void Reset() {
@@ -158,11 +154,5 @@ struct ParserState : ParserFields {
         WithRecords = WithRecordTable{};
     }
 };
-
-// The current lexical level as an index into the level tables (0..15 whatever the
-// parser holds).
-constexpr int LevelIndex(const ParserState& p) {
-    return p.LexicalLevel < 0 ? 0 : p.LexicalLevel > MaxLexicalLevel ? MaxLexicalLevel : p.LexicalLevel;
-}
 
 }  // namespace kaldo

@@ -3,7 +3,7 @@
 // ProcMap[1] is the root.
 #pragma once
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 #include "scanner/parser/parser_state.h"
 
 namespace kaldo {

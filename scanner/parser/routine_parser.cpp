@@ -1,8 +1,8 @@
 #include "scanner/parser/routine_parser.h"
 
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"

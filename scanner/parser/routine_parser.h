@@ -3,7 +3,7 @@
 // and the closing of a routine's scope. The operations are declared in parser.h.
 #pragma once
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 #include "scanner/symbols/ident_entry.h"
 
 namespace kaldo {

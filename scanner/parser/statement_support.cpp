@@ -1,10 +1,10 @@
 #include "scanner/parser/statement_support.h"
 
-#include "scanner/listing/case_word.h"
+#include "scanner/lexer/case_word.h"
 #include "scanner/parser/decl_parser.h"
-#include "scanner/lexer/source_errors.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/core/error_report.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {

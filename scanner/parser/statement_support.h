@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
+#include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/token_scanner.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_entry.h"
+#include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
 namespace kaldo {

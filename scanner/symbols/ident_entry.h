@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "params/pstr.h"
-#include "scanner/lexer/source_position.h"
+#include "scanner/core/source_position.h"
 
 namespace kaldo {
 

@@ -12,9 +12,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "scanner/control/scan.h"
-#include "scanner/lexer/source_errors.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/source_errors.h"
+#include "scanner/core/error_report.h"
+// The records of the token scanner, the include files and the parser that the table still
+// reads through the scan context (the layer check allows exactly these).
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 

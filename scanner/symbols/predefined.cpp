@@ -3,8 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 #include "scanner/symbols/ident_table.h"
+// The records of the token scanner, the parser that the predefined entries still
+// reads through the scan context (the layer check allows exactly these).
+#include "scanner/lexer/token_scanner.h"
+#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 

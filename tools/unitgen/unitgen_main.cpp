@@ -16,7 +16,7 @@
 #include "console/headless.h"
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool GenerateUnit(const fs::path& source, const fs::path& outDir, bool readsXref
     con.keys = &keys;
     kaldo::DetectVideo(con);
 
-    kaldo::Scan scan(con);
+    kaldo::ScanSession scan(con);
     kaldo::ParamBlock& p = scan.Params;
     p = kaldo::DefaultParamBlock();
     p.sourceListing = kaldo::SourceListingMode::Off;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "tests/support/headless_console.h"
 
 namespace kaldo::test {
@@ -80,7 +80,7 @@ struct ScanFixture {
     std::string at(int col, int row, int length) const { return ScreenText(hc.con, col + 4, row + 3, length); }
 
     HeadlessConsole hc;
-    Scan scan;
+    ScanSession scan;
     std::vector<std::pair<StatusKind, std::string>> messages;
 };
 

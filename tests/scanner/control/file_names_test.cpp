@@ -1,4 +1,4 @@
-#include "scanner/control/file_names.h"
+#include "scanner/core/file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scanner/control/find_file.h"
+#include "scanner/core/find_file.h"
 
 #include <gtest/gtest.h>
 

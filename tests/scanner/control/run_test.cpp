@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "scanner/control/fatal_error.h"
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 #include "scanner/symbols/predefined.h"
 #include "tests/scanner/control/control_fixture.h"
 

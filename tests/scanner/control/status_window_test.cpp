@@ -1,4 +1,4 @@
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 
 #include <gtest/gtest.h>
 

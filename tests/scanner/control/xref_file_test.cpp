@@ -1,4 +1,4 @@
-#include "scanner/control/xref_file.h"
+#include "scanner/symbols/xref_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -327,7 +327,7 @@ TEST(UnitXrefWriterTest, ATextWithoutHeadingWritesAnIncludeXrefFileThatLoadsAsRe
     ASSERT_TRUE(fs::exists(dir.path("incdefs.XRI")));
 
     XrefScan user;
-    user.f.scan.parse = ParserState{};
+    user.f.scan.parse.Reset();
     EnterPredefined(user.f.scan);
     ASSERT_TRUE(LoadIncludeXref(user.f.scan, dir.path("incdefs.XRI")));
     const IdentEntry* bump = user.Find("BUMP");

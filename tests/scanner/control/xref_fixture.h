@@ -12,13 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/control/file_names.h"
 #include "scanner/control/run.h"
-#include "scanner/control/unit_xref.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/control/xref_cache.h"
+#include "scanner/control/xref_writer.h"
+#include "scanner/core/file_names.h"
 #include "scanner/parser/parser_state.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/xref_file.h"
 #include "tests/scanner/control/control_fixture.h"
 
 namespace kaldo::test {
@@ -46,7 +48,7 @@ public:
         RunState& run = s.run;
         PrepareRun(s);  // the status window, where the prompts appear
         run.unitState = 2;
-        s.parse = ParserState{};
+        s.parse.Reset();
         EnterPredefined(s);
         run.inputPath = std::filesystem::absolute(file).string();
         NameParts parts = SplitName(run.inputPath);

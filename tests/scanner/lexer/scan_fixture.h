@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/symbols/predefined.h"
 #include "tests/support/headless_console.h"
 
@@ -47,7 +47,7 @@ protected:
         source = std::move(text);
         ResetTokenScanner(scan);
         ResetListingLine(scan);
-        scan.parse = ParserState{};
+        scan.parse.Reset();
         scan.run.unitState = 0;
         EnterPredefined(scan);
         scan.parse.LexicalLevel = 1;
@@ -98,7 +98,7 @@ protected:
     }
 
     HeadlessConsole console;
-    Scan scan;
+    ScanSession scan;
     std::string source;
     std::vector<std::string> listed;
 };

@@ -1,4 +1,4 @@
-#include "scanner/lexer/source_reader.h"
+#include "scanner/core/source_reader.h"
 
 #include <gtest/gtest.h>
 

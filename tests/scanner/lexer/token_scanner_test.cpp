@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/lexer/source_errors.h"
+#include "scanner/core/source_errors.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/symbols/reserved_words.h"
 #include "tests/scanner/lexer/scan_fixture.h"
@@ -448,7 +448,7 @@ TEST(StopPoll, OnlyAConsoleThatCanAnswerIsPolled) {
                          Case{false, false, false}}) {
         HeadlessConsole console("y", 'Y', c.pollSeesKeys);
         if (!c.display) console.con.display = nullptr;
-        Scan scan(console.con);
+        ScanSession scan(console.con);
         ResetTokenScanner(scan);
         EXPECT_EQ(scan.tok.pollStop, c.polled) << c.display << c.pollSeesKeys;
         EXPECT_EQ(PollsMatter(console.con), c.polled) << c.display << c.pollSeesKeys;

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "tests/scanner/listing/listing_fixture.h"
 #include "tests/support/golden.h"

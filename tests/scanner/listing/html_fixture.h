@@ -19,7 +19,7 @@
 #include "console/cp437.h"
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_page.h"
 #include "tests/support/headless_console.h"
@@ -86,7 +86,7 @@ inline HtmlRun RunListing(const HtmlScratch& dir, const std::string& input, cons
                           bool printer = false, unsigned searchThreads = 1) {
     HtmlRun r;
     HeadlessConsole hc;
-    Scan scan(hc.con);
+    ScanSession scan(hc.con);
     scan.Params = params;
     scan.hooks.inputFile = dir.path(input);
     const std::string out = dir.path(html ? "with.lst" : "without.lst");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 
 namespace kaldo {
 namespace {

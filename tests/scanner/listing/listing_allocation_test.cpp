@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "tests/scanner/listing/listing_fixture.h"
 

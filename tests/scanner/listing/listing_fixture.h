@@ -20,8 +20,8 @@
 
 #include "params/defaults.h"
 #include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/core/status_window.h"
 #include "scanner/listing/page_writer.h"
 #include "tests/support/clock_reading.h"
 #include "tests/support/headless_console.h"
@@ -124,7 +124,7 @@ struct ListingFixture {
     }
 
     HeadlessConsole hc;
-    Scan scan;
+    ScanSession scan;
     std::vector<std::string> messages;
     std::FILE* memory = nullptr;
     char* buffer = nullptr;

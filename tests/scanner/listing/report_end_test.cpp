@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 #include "tests/scanner/listing/xref_fixture.h"
 
 namespace kaldo::test {
@@ -31,7 +31,7 @@ void Populate(XrefScan& x) {
 }
 
 struct AnswerCase {
-    const char* keys;
+    std::string_view keys;
     bool errors;
     bool listed;
     std::size_t keysRead;
@@ -41,7 +41,7 @@ class ReferenceQuestion : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ReferenceQuestion, AskedOnlyAfterSourceErrors) {
     const AnswerCase& c = GetParam();
-    XrefScan x(c.keys);
+    XrefScan x(std::string(c.keys));
     Populate(x);
     x.scan.run.errorsSeen = c.errors;
     DrawStatusWindow(x.scan);
@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReferenceQuestion,
                          ::testing::Values(AnswerCase{"N", true, false, 1},
                                            // Other keys are ignored; either case answers.
                                            AnswerCase{"x7n", true, false, 3}, AnswerCase{"qy", true, true, 2},
+                                           // An extended key's scan code is no answer.
+                                           AnswerCase{std::string_view("\0Ny", 3), true, true, 3},
                                            AnswerCase{"", false, true, 0}));
 
 TEST(EndRun, CrossReferenceOffWritesNoReportsAndNoCount) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <tuple>
 
+#include "scanner/core/error_report.h"
+#include "scanner/lexer/case_word.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/case_word.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "tests/scanner/listing/listing_fixture.h"
 

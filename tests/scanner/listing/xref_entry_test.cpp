@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 #include "tests/scanner/listing/xref_fixture.h"
 
 namespace kaldo::test {

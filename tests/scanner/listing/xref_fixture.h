@@ -13,13 +13,13 @@
 #include <string_view>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/core/error_report.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/end_of_run.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
@@ -170,7 +170,7 @@ public:
     }
 
     HeadlessConsole hc;
-    Scan scan{hc.con};
+    ScanSession scan{hc.con};
     std::string sourceText, fixtureText;
     std::vector<std::string> messages;
     char* buffer = nullptr;

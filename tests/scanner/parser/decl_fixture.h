@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/core/error_report.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/error_report.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/ident_table.h"
@@ -106,7 +106,7 @@ public:
     }
 
     HeadlessConsole hc;
-    Scan scan{hc.con};
+    ScanSession scan{hc.con};
     std::string text;
     int error = 0;
 };

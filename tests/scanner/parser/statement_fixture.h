@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "params/defaults.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/unit_xref.h"
+#include "scanner/control/scan_session.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/parser/statement_support.h"
+#include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
 #include "tests/support/headless_console.h"
@@ -129,7 +129,7 @@ public:
     }
 
     HeadlessConsole hc;
-    Scan scan;
+    ScanSession scan;
     std::vector<std::string> lines;
 
 private:

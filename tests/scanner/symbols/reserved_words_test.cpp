@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scanner/listing/case_word.h"
+#include "scanner/lexer/case_word.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 
 namespace kaldo::test {

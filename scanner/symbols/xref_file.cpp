@@ -1,4 +1,4 @@
-#include "scanner/control/xref_file.h"
+#include "scanner/symbols/xref_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,26 +11,24 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "console/dos_path.h"
 #include "console/dos_program.h"
-#include "scanner/control/file_names.h"
-#include "scanner/control/run.h"
-#include "scanner/control/scan.h"
-#include "scanner/control/status_window.h"
-#include "scanner/lexer/include_files.h"
-#include "scanner/listing/error_report.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
 
 namespace {
 
-constexpr int ErrTagMismatch = 27, ErrReading = 28, ErrWriting = 29;
+using namespace xref_records;
+
+constexpr int ErrTagMismatch = 27, ErrReading = 28;
 constexpr std::size_t MaxXrefRecords = XrefHeaderRecords + MaxXrefDependencies + MaxXrefIdentifiers;
-constexpr std::uint8_t UnitClass = static_cast<std::uint8_t>(IdentClass::Unit);
+
 
 // --- Small helpers ----------------------------------------------------------------------
 
@@ -41,13 +39,6 @@ R RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
     return r;
 }
 
-template <class R>
-void AppendRecord(std::vector<std::uint8_t>& bytes, const R& r) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&r);
-    bytes.insert(bytes.end(), p, p + IdentRecordSize);
-}
-
-constexpr bool IsKeyChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 constexpr bool IsKeyStart(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // An identifier key as the token scanner makes them: 1 to 20 upper-case letters, digits
@@ -76,38 +67,10 @@ bool IsZero(const std::uint8_t* p, std::size_t n) {
 }
 bool IsZero(const RecordSlot& s) { return IsZero(s.b, sizeof s.b); }
 
-// The classes an identifier record may hold: what a unit's interface declares, with its
-// fields, methods and parameters.
-constexpr bool StoredClass(IdentClass c) {
-    return c != IdentClass::Undefnd && c != IdentClass::CondSym && c != IdentClass::Unit &&
-           c != IdentClass::Program && static_cast<std::uint8_t>(c) <= static_cast<std::uint8_t>(IdentClass::Program);
-}
-
-constexpr bool IsParameterClass(IdentClass c) { return c == IdentClass::FrmParm || c == IdentClass::VarParm; }
-
 // Entries that are found through the bucket chains: the unit's own identifiers. Fields,
 // methods and parameters are reached through the entries that hold them.
 constexpr bool LinkedIntoTable(const IdentEntry& e) {
     return e.level <= 1 && !IsMemberClass(e.identClass) && !IsParameterClass(e.identClass);
-}
-
-DosStamp CurrentStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return ToDosStamp(local);
-}
-
-std::time_t StampToTime(DosStamp s) {
-    std::tm t{};
-    t.tm_year = (s.date >> 9) + 80;
-    t.tm_mon = ((s.date >> 5) & 15) - 1;
-    t.tm_mday = s.date & 31;
-    t.tm_hour = s.time >> 11;
-    t.tm_min = (s.time >> 5) & 63;
-    t.tm_sec = (s.time & 31) * 2;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
 }
 
 bool SameStamp(DosStamp a, DosStamp b) { return a.date == b.date && a.time == b.time; }
@@ -169,10 +132,8 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return ok;
 }
 
-// The six link slots of an identifier record.
-enum LinkSlot { EnclosingSlot, FirstParamSlot, NextInListSlot, TypeSlot, FieldsSlot, NextFieldSlot, LinkSlotCount };
+}  // namespace
 
-// A file checked record by record, not yet entered.
 struct ParsedXref {
     XrefHeaderRecord header;
     XrefUnitHeader unit;
@@ -186,19 +147,9 @@ struct ParsedXref {
     std::vector<std::uint32_t> chained;
 };
 
-const RecordSlot& SlotOf(const IdentRecord& r, int slot) {
-    switch (slot) {
-        case EnclosingSlot: return r.enclosingRoutine;
-        case FirstParamSlot: return r.firstParam;
-        case NextInListSlot: return r.nextInList;
-        case TypeSlot: return r.typeEntry;
-        case FieldsSlot: return r.fields;
-        default: return r.nextField;
-    }
-}
-RecordSlot& SlotOf(IdentRecord& r, int slot) {
-    return const_cast<RecordSlot&>(SlotOf(static_cast<const IdentRecord&>(r), slot));
-}
+namespace {
+
+using namespace xref_records;
 
 // The in-file successor of record i (0-based) through `slot`, or -1.
 long InFileTarget(const ParsedXref& f, std::size_t i, int slot) {
@@ -461,189 +412,6 @@ IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKi
     return EnterXref(scan, f, dependencyFiles, linkUnit, entries);
 }
 
-// --- Writing ----------------------------------------------------------------------------
-
-// A key made from a file name: upper case, other characters as "_".
-IdentKeyText KeyFromName(std::string_view name) {
-    IdentKeyText key{};
-    for (char c : name.substr(0, 20)) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        key.push_back(IsKeyChar(c) ? c : '_');
-    }
-    if (key.empty()) key = "TEXT";
-    return key;
-}
-
-struct Dependency {
-    const LoadedXref* file;
-    const UnitRecord* record;
-};
-
-// Whether an entry of the written unit goes into its file.
-bool Writable(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return OwnerUnit(scan, *e) == owner && e->declLine.line != 0 && StoredClass(e->identClass);
-}
-
-// The identifiers a unit's file holds: its level-1 declarations, and what they reach:
-// parameters, fields and methods, types.
-bool IsRoot(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return Writable(scan, e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
-}
-
-bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
-    OrderNames(scan);
-    const bool isUnit = scan.run.unitState == 1;
-    const IdentKeyText unitName = isUnit ? owner->name : KeyFromName(scan.run.inputName);
-
-    // Dependencies: the units read so far, in list order.
-    std::vector<Dependency> deps;
-    for (const UnitRecord* u = scan.run.UsedUnits; u != nullptr; u = u->next) {
-        if (!u->loaded || u->unit == nullptr) continue;
-        for (const LoadedXref& l : scan.xrefFiles.loaded)
-            if (l.unit == u->unit && l.unitName.view() != unitName.view()) deps.push_back({&l, u});
-    }
-    if (deps.size() > MaxXrefDependencies) return why = "too many units used", false;
-    std::unordered_map<const IdentEntry*, XrefLink> external;
-    for (std::size_t k = 0; k < deps.size(); ++k) {
-        const auto& entries = deps[k].file->entries;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            external.emplace(entries[i], XrefLink{static_cast<std::uint16_t>(i + 1), static_cast<std::uint8_t>(k + 1)});
-    }
-
-    // The identifiers: the roots in table order, then whatever they reach.
-    std::vector<const IdentEntry*> order;
-    std::unordered_map<const IdentEntry*, std::uint16_t> number;
-    auto add = [&](const IdentEntry* e) {
-        if (e == nullptr || number.count(e) != 0 || !Writable(scan, e, owner)) return;
-        order.push_back(e);
-        number.emplace(e, static_cast<std::uint16_t>(order.size()));
-    };
-    for (std::size_t b = 0; b < BucketCount; ++b) {
-        if (b == BucketOf('\\') || b == BucketOf('^')) continue;
-        for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next)
-            if (IsRoot(scan, e, owner)) add(e);
-    }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
-        const IdentEntry* e = order[i];
-        add(EnclosingRoutine(scan, *e));
-        add(e->firstParam);
-        add(e->nextInList);
-        add(e->typeEntry);
-        add(e->fields);
-        add(e->nextField);
-    }
-    if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
-
-    auto encode = [&](const IdentEntry* t) -> RecordSlot {
-        if (t == nullptr) return RecordSlot{};
-        if (auto it = number.find(t); it != number.end()) return EncodeXrefLink({it->second, 0});
-        if (auto it = external.find(t); it != external.end()) return EncodeXrefLink(it->second);
-        return RecordSlot{};
-    };
-
-    image.clear();
-    image.reserve((XrefHeaderRecords + deps.size() + order.size()) * IdentRecordSize);
-    XrefHeaderRecord h{};
-    h.signature = XrefSignature;
-    h.version = XrefFormatVersion;
-    h.kind = static_cast<std::uint16_t>(isUnit ? XrefKind::Unit : XrefKind::Text);
-    h.dependencyCount = static_cast<std::uint16_t>(deps.size());
-    h.identCount = static_cast<std::uint16_t>(order.size());
-    AppendRecord(image, h);
-
-    XrefUnitHeader u{};
-    u.name = unitName.view();
-    u.identClass = isUnit ? UnitClass : 0;
-    if (isUnit) {
-        u.declLine = owner->declLine.line;
-        u.declSubLine = owner->declLine.subLine;
-        u.spelling = scan.parse.UnitName.view();
-    } else {
-        u.spelling = unitName.view();
-    }
-    u.date = tag.date;
-    u.time = tag.time;
-    AppendRecord(image, u);
-
-    for (const Dependency& d : deps) {
-        XrefDependencyRecord r{};
-        r.unitName = d.file->unitName.view();
-        r.identClass = UnitClass;
-        r.fileName = d.record->fileName.view();
-        r.date = d.file->stamp.date;
-        r.time = d.file->stamp.time;
-        AppendRecord(image, r);
-    }
-
-    for (const IdentEntry* e : order) {
-        IdentRecord r = ToRecord(*e);
-        r.fileNumber = 0;
-        r.refFilter = 0;
-        const IdentEntry* enclosing = EnclosingRoutine(scan, *e);
-        SlotOf(r, EnclosingSlot) = enclosing == owner ? RecordSlot{} : encode(enclosing);
-        SlotOf(r, FirstParamSlot) = encode(e->firstParam);
-        SlotOf(r, NextInListSlot) = encode(e->nextInList);
-        SlotOf(r, TypeSlot) = encode(e->typeEntry);
-        SlotOf(r, FieldsSlot) = encode(e->fields);
-        SlotOf(r, NextFieldSlot) = encode(e->nextField);
-        AppendRecord(image, r);
-    }
-    return true;
-}
-
-// Writes `bytes` to a new file beside `path` (created exclusively, owner-only), gives it
-// the tag as its modification time and renames it over `path`. Nothing is left behind
-// on failure, and an existing file stays as it was.
-bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, DosStamp tag, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) why = std::strerror(errno), ok = false;
-    if (ok) {
-        const struct timespec times[2] = {{StampToTime(tag), 0}, {StampToTime(tag), 0}};
-        if (::futimens(fd, times) != 0) why = std::strerror(errno), ok = false;
-    }
-    if (::close(fd) != 0 && ok) why = std::strerror(errno), ok = false;
-    if (ok && ::rename(name.data(), path.c_str()) != 0) why = std::strerror(errno), ok = false;
-    if (!ok) ::unlink(name.data());
-    return ok;
-}
-
-// Reads keys until one of `answers` (either case); extended keys are passed over.
-char ReadAnswer(Scan& scan, std::string_view answers) {
-    for (;;) {
-        const int key = ReadKey(scan.con);
-        if (key == 0) {
-            ReadKey(scan.con);
-            continue;
-        }
-        char c = static_cast<char>(key);
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (answers.find(c) != std::string_view::npos) return c;
-    }
-}
-
 }  // namespace
 
 RecordSlot EncodeXrefLink(XrefLink link) {
@@ -703,45 +471,6 @@ bool LoadIncludeXref(Scan& scan, const std::string& path) {
     return LoadXref(scan, path, stamp, XrefKind::Text, false, entries, name) != nullptr;
 }
 
-std::string XrefOutputPath(const Scan& scan) {
-    namespace fs = std::filesystem;
-    const RunState& run = scan.run;
-    const bool isUnit = run.unitState == 1 && scan.parse.CurrentUnit != nullptr;
-    const fs::path base = run.outputPath.empty() ? fs::path(ToHostPath(run.inputDir)) / "x" : fs::path(run.outputPath);
-    const fs::path dir = base.has_parent_path() ? base.parent_path() : fs::path(".");
-    std::string file = isUnit ? scan.parse.CurrentUnit->name.str() : run.inputName;
-    file += '.';
-    file += isUnit ? scan.Params.unitXrefExt.view() : scan.Params.includeXrefExt.view();
-    const std::string path = (dir / file).string();
-    // An existing file of that name in another case is the one replaced.
-    if (std::optional<std::string> existing = ResolveExisting(path)) return *existing;
-    return path;
-}
-
-void WriteXrefFile(Scan& scan) {
-    const ParamBlock& p = scan.Params;
-    const std::uint8_t state = scan.run.unitState;
-    if (p.createXrefFile == YesNoOpt::No || state == 0) return;
-    const IdentEntry* owner = state == 1 ? scan.parse.CurrentUnit : nullptr;
-    if (state == 1 && owner == nullptr) return;
-    if (p.createXrefFile == YesNoOpt::Opt) {
-        constexpr std::string_view Question = "Create the XREF file? <Y,N>: ";
-        StatusText(scan, 3, QuestionRow, Question);
-        const char answer = ReadAnswer(scan, "YN");
-        StatusText(scan, 3, QuestionRow, std::string(Question.size(), ' '));
-        if (answer != 'Y') return;
-    }
-    const std::string path = XrefOutputPath(scan);
-    const DosStamp tag = CurrentStamp();
-    std::vector<std::uint8_t> image;
-    std::string why;
-    if (!BuildImage(scan, owner, tag, image, why) || !ReplaceFile(path, image, tag, why)) {
-        ReportDetail(scan, path + ": " + why);
-        ReportSourceError(scan, ErrWriting);
-        return;
-    }
-}
-
 std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
     if (unit == nullptr) return 0;
     std::uint8_t n = 0;
@@ -752,54 +481,23 @@ std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
     return 0;
 }
 
-// --- The run's cache ---------------------------------------------------------------------
-
-struct XrefFileCache::Files {
-    struct File {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        timespec modified, changed;
-        std::shared_ptr<const ParsedXref> parsed;
-    };
-    std::mutex lock;
-    std::unordered_map<std::string, File> byPath;
-};
-
-XrefFileCache::XrefFileCache() : files(std::make_unique<Files>()) {}
-XrefFileCache::~XrefFileCache() = default;
+// --- Reading through the run's store of parsed files --------------------------------------
 
 namespace {
 
 std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
                                                  std::string& why) {
-    XrefFileCache::Files* cache = scan.hooks.xrefFiles != nullptr ? scan.hooks.xrefFiles->files.get() : nullptr;
+    ParsedXrefStore* store = scan.hooks.xrefFiles;
     struct stat st {};
-    if (cache != nullptr && seen != nullptr) st = *seen;
-    const bool known = cache != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
-    if (known) {
-        std::lock_guard<std::mutex> hold(cache->lock);
-        auto it = cache->byPath.find(path);
-        if (it != cache->byPath.end()) {
-            const XrefFileCache::Files::File& c = it->second;
-            if (c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
-                SameFileTime(c.modified, st.st_mtim) && SameFileTime(c.changed, st.st_ctim))
-                return c.parsed;
-        }
-    }
+    if (store != nullptr && seen != nullptr) st = *seen;
+    const bool known = store != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
+    if (known)
+        if (std::shared_ptr<const ParsedXref> kept = store->Find(path, st)) return kept;
     std::vector<std::uint8_t> bytes;
     auto parsed = std::make_shared<ParsedXref>();
     if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, *parsed, why))
         return nullptr;
-    // Kept only when the file was last changed well before it was read: a change within
-    // the same tick of a coarse clock would leave the time stamps as they were.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (known && st.st_ctim.tv_sec + 2 <= now.tv_sec && st.st_mtim.tv_sec + 2 <= now.tv_sec &&
-        static_cast<std::size_t>(st.st_size) == bytes.size()) {
-        std::lock_guard<std::mutex> hold(cache->lock);
-        cache->byPath[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, parsed};
-    }
+    if (known) store->Keep(path, st, bytes.size(), parsed);
     return parsed;
 }
 

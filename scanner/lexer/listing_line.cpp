@@ -1,17 +1,19 @@
-#include "scanner/listing/listing_line.h"
+#include "scanner/lexer/listing_line.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 
 namespace kaldo {
 
 void ResetListingLine(Scan& scan) {
     ListingState& l = scan.listing;
-    auto sink = std::move(l.lineSink);
+    auto lineSink = std::move(l.lineSink);
+    ListingLineSink* const sink = l.sink;
     l = ListingState{};
-    l.lineSink = std::move(sink);
+    l.lineSink = std::move(lineSink);
+    l.sink = sink;
     l.LevelLineNumber[1] = 1;
 }
 
@@ -51,5 +53,7 @@ void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {
     }
     l.ListingLine.append(word);
 }
+
+void FlushLine(Scan& scan) { scan.listing.sink->FlushLine(scan); }
 
 }  // namespace kaldo

@@ -1,14 +1,15 @@
-#include "scanner/control/unit_xref.h"
+#include "scanner/parser/uses_clause.h"
 
 #include <string>
 
-#include "scanner/control/file_names.h"
-#include "scanner/control/status_window.h"
-#include "scanner/control/xref_file.h"
+#include "scanner/core/error_report.h"
+#include "scanner/core/file_names.h"
+#include "scanner/core/scan.h"
+#include "scanner/core/status_window.h"
 #include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/error_report.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
 
@@ -18,32 +19,11 @@ constexpr int ErrXrefNotFound = 26;
 constexpr std::string_view Spaces = "                                                                 ";
 static_assert(Spaces.size() == 65);
 
-UnitRecord* NewUnitRecord(Scan& scan) {
-    CheckMemory(scan, sizeof(UnitRecord));
-    return scan.memory.New<UnitRecord>();
-}
-
-// One key; an extended key is its two bytes.
-void WaitForKey(Scan& scan) {
-    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
-}
-
 void NoteFound(UnitRecord& record, const FoundFile& found, bool fromInterface) {
     record.fileName = LastComponent(found.fullName);
     record.date = found.date;
     record.time = found.time;
     record.fromInterface = fromInterface;
-}
-
-// The record the clause fills first: the list's unused first record, or a new one (the
-// list's first, or at its end behind the records already loaded).
-UnitRecord* FirstRecordOfClause(Scan& scan) {
-    UnitRecord*& head = scan.run.UsedUnits;
-    if (head == nullptr) return head = NewUnitRecord(scan);
-    if (!head->loaded) return head;
-    UnitRecord* last = head;
-    while (last->next != nullptr) last = last->next;
-    return last->next = NewUnitRecord(scan);
 }
 
 // Finds and loads the XREF file of one unit of the clause into `record`.
@@ -65,12 +45,22 @@ void LoadUsedUnit(Scan& scan, UnitRecord& record, const std::string& name, bool 
     record.dateTimeText.clear();
 }
 
+// The record the clause fills first: the list's unused first record, or a new one (the
+// list's first, or at its end behind the records already loaded).
+UnitRecord* FirstRecordOfClause(Scan& scan) {
+    UnitRecord*& head = scan.run.UsedUnits;
+    if (head == nullptr) return head = NewUnitRecord(scan);
+    if (!head->loaded) return head;
+    UnitRecord* last = head;
+    while (last->next != nullptr) last = last->next;
+    return last->next = NewUnitRecord(scan);
+}
+
 }  // namespace
 
-std::string_view CutUnitFileName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '.') return name;
-    return name.substr(0, dot);
+UnitRecord* NewUnitRecord(Scan& scan) {
+    CheckMemory(scan, sizeof(UnitRecord));
+    return scan.memory.New<UnitRecord>();
 }
 
 void LoadSystemXref(Scan& scan) {
@@ -89,6 +79,12 @@ void LoadSystemXref(Scan& scan) {
     scan.tok.TokenKind = Token::Ident;
     LoadUnitXref(scan, found.fullName, *record, found.seen ? &*found.seen : nullptr);
     record->next = nullptr;
+}
+
+std::string_view CutUnitFileName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '.') return name;
+    return name.substr(0, dot);
 }
 
 void ParseUsesClause(Scan& scan, bool fromInterface) {
@@ -127,6 +123,6 @@ void DiscardUnusedUnitList(Scan& scan) {
     if (scan.run.UsedUnits != nullptr && !scan.run.UsedUnits->loaded) scan.run.UsedUnits = nullptr;
 }
 
-void WriteUnitXref(Scan& scan) { WriteXrefFile(scan); }
+void WriteUnitXref(Scan& scan) { scan.parse.unitXref->WriteUnitXref(scan); }
 
 }  // namespace kaldo

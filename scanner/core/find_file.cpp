@@ -1,9 +1,9 @@
-#include "scanner/control/find_file.h"
+#include "scanner/core/find_file.h"
 
 #include "console/dos_env.h"
 #include "console/dos_path.h"
 #include "console/dos_time.h"
-#include "scanner/control/file_names.h"
+#include "scanner/core/file_names.h"
 
 namespace kaldo {
 

@@ -1,4 +1,4 @@
-#include "scanner/control/scan_memory.h"
+#include "scanner/core/scan_memory.h"
 
 #include <sys/mman.h>
 

@@ -1,5 +1,7 @@
-// The scan context: every record of one scanner run, created per run and passed first
-// to every scanner operation. Each subsystem keeps its own record as one member here.
+// The scan context: every record of one scanner run, passed first to every scanner
+// operation. The records of this layer are held here; each subsystem above keeps its own
+// record, declared in its own header, and the context refers to it. The records are
+// stored together in a ScanSession (scanner/control/scan_session.h).
 #pragma once
 
 #include <array>
@@ -15,17 +17,9 @@
 #include "console/console.h"
 #include "console/dos_time.h"
 #include "params/param_block.h"
-#include "scanner/control/find_file.h"
-#include "scanner/control/scan_memory.h"
-#include "scanner/control/xref_file.h"
-#include "scanner/lexer/include_files.h"
-#include "scanner/lexer/source_reader.h"
-#include "scanner/lexer/token_scanner.h"
-#include "scanner/listing/listing_line.h"
-#include "scanner/listing/cross_reference.h"
-#include "scanner/listing/page_writer.h"
-#include "scanner/parser/parser_state.h"
-#include "scanner/symbols/ident_table.h"
+#include "scanner/core/find_file.h"
+#include "scanner/core/scan_memory.h"
+#include "scanner/core/source_reader.h"
 
 namespace kaldo {
 
@@ -34,7 +28,32 @@ namespace kaldo {
 struct ScanAbort {};
 
 struct HtmlCapture;
-class XrefFileCache;
+class ParsedXrefStore;
+struct IdentEntry;
+struct SourceErrorSink;
+// The records of the layers above, each declared in its own subsystem's header.
+struct TokenScanner;
+struct IncludeState;
+struct IdentTable;
+struct ParserState;
+struct ParserScope;
+struct ListingState;
+struct PageState;
+struct XrefState;
+struct XrefFileState;
+
+// The records of the subsystems above this layer, bound to one scan context.
+struct ScanRecordRefs {
+    TokenScanner& tok;
+    IncludeState& incl;
+    IdentTable& ids;
+    ParserState& parse;
+    ParserScope& scope;
+    ListingState& listing;
+    PageState& page;
+    XrefState& xref;
+    XrefFileState& xrefFiles;
+};
 
 // What a status-window text is, for whoever mirrors the window as lines.
 enum class StatusKind : std::uint8_t {
@@ -74,8 +93,8 @@ struct ScanHooks {
     bool dataDirectoryXref = true;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
-    // When set, XREF files are read through this cache (a batch run over many sources).
-    XrefFileCache* xrefFiles = nullptr;
+    // When set, XREF files are read through this store of parsed files (a batch run over many sources).
+    ParsedXrefStore* xrefFiles = nullptr;
     // When set, the files of a batch run's sources as (device, inode), in order: no
     // listing file is written over one of them.
     const FileIdentities* batchInputs = nullptr;
@@ -138,7 +157,17 @@ struct RunState {
 };
 
 struct Scan {
-    explicit Scan(Console& console) : con(console) {}
+    Scan(Console& console, const ScanRecordRefs& records)
+        : con(console),
+          tok(records.tok),
+          incl(records.incl),
+          ids(records.ids),
+          parse(records.parse),
+          scope(records.scope),
+          listing(records.listing),
+          page(records.page),
+          xref(records.xref),
+          xrefFiles(records.xrefFiles) {}
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
@@ -147,16 +176,19 @@ struct Scan {
     ScanMemory memory;
     ScanHooks hooks;
     RunState run;
-    // Subsystem records follow, one member each (run state, token scanner, identifier
-    // table, parser, listing ...), declared in their subsystem's headers.
-    TokenScanner tok;
-    IncludeState incl;
-    IdentTable ids;
-    ParserState parse;
-    ListingState listing;
-    PageState page;
-    XrefState xref;
-    XrefFileState xrefFiles;  // the unit XREF files read during the scan
+    // Lists and reports a source error; set by whoever stores the records.
+    SourceErrorSink* sourceErrors = nullptr;
+    // Subsystem records follow, one member each (token scanner, identifier table, parser,
+    // listing ...), declared in their subsystem's headers.
+    TokenScanner& tok;
+    IncludeState& incl;
+    IdentTable& ids;
+    ParserState& parse;
+    ParserScope& scope;  // the part of `parse` the token scanner reads and writes
+    ListingState& listing;
+    PageState& page;
+    XrefState& xref;
+    XrefFileState& xrefFiles;  // the unit XREF files read during the scan
 };
 
 }  // namespace kaldo

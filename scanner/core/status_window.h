@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 
 namespace kaldo {
 
@@ -38,6 +38,25 @@ void StatusField(Scan& scan, int col, int row, std::string_view label, std::stri
 constexpr std::size_t StatusFieldRoom(int col) {
     return col < StatusWidth ? static_cast<std::size_t>(StatusWidth - col) : 0;
 }
+
+// A set-up message (at most 40 characters) at column 3, row 16 of the status window,
+// with a beep; sets stopRequested.
+void ShowSetupError(Scan& scan, std::string_view text);
+
+// A host-side reason (a path and the system's error) passed to the message hook only.
+void ReportDetail(Scan& scan, std::string_view text);
+
+// The one way a status-window question reads its answer: keys until one of `answers`
+// (upper case; a letter answers in either case). An extended key, a NUL and its scan
+// code, is passed over whole, so its scan code never answers.
+char ReadAnswer(Scan& scan, std::string_view answers);
+
+// A question at column 3 of the question row: shows it, reads the answer (ReadAnswer) and
+// blanks the first `blank` columns of the row again. Returns the answer.
+char AskQuestion(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank);
+
+// Waits for one key; an extended key is read whole.
+void WaitForKey(Scan& scan);
 
 // Text colours and frame colours of the window, from the ParamBlock.
 void UseTextColours(Scan& scan);

@@ -1,10 +1,10 @@
-#include "scanner/control/status_window.h"
+#include "scanner/core/status_window.h"
 
 #include <algorithm>
 #include <string>
 
 #include "console/cp437.h"
-#include "scanner/listing/listing_line.h"
+#include "scanner/core/justified.h"
 
 namespace kaldo {
 
@@ -50,6 +50,8 @@ std::string Line(char left, char fill, int count, char right) {
 bool Blank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
+
+constexpr std::size_t SetupMessageWidth = 40;
 
 }  // namespace
 
@@ -167,6 +169,43 @@ void StatusField(Scan& scan, int col, int row, std::string_view label, std::stri
         line += text;
         Mirror(scan, StatusKind::Info, line);
     }
+}
+
+void ShowSetupError(Scan& scan, std::string_view text) {
+    StatusText(scan, 3, MessageRow, text.substr(0, SetupMessageWidth), StatusKind::Error);
+    Beep(scan.con);
+    scan.run.stopRequested = true;
+}
+
+void ReportDetail(Scan& scan, std::string_view text) {
+    StatusText(scan, 1, 1, text, StatusKind::Detail);
+}
+
+char ReadAnswer(Scan& scan, std::string_view answers) {
+    for (;;) {
+        const int key = ReadKey(scan.con);
+        if (key == 0) {  // an extended key: its scan code follows
+            ReadKey(scan.con);
+            continue;
+        }
+        char c = static_cast<char>(key);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (answers.find(c) != std::string_view::npos) return c;
+    }
+}
+
+char AskQuestion(Scan& scan, std::string_view question, std::string_view answers, std::size_t blank) {
+    static constexpr std::string_view Blank(
+        "                                                                       ");
+    static_assert(Blank.size() == StatusWidth);
+    StatusText(scan, 3, QuestionRow, question);
+    const char answer = ReadAnswer(scan, answers);
+    StatusText(scan, 3, QuestionRow, Blank.substr(0, blank));
+    return answer;
+}
+
+void WaitForKey(Scan& scan) {
+    if (ReadKey(scan.con) == 0) ReadKey(scan.con);
 }
 
 }  // namespace kaldo

@@ -1,6 +1,6 @@
-#include "scanner/listing/case_word.h"
+#include "scanner/lexer/case_word.h"
 
-#include "scanner/control/scan.h"
+#include "scanner/core/scan.h"
 #include "scanner/symbols/reserved_words.h"
 
 namespace kaldo {

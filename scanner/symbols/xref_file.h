@@ -1,5 +1,6 @@
-// Unit XREF files and include XREF files: the record layout, the reader that enters a
-// file's identifiers into the table, and the writer that saves a unit's interface.
+// Unit XREF files and include XREF files: the record layout and the reader that enters a
+// file's identifiers into the table (the writer that saves a unit's interface is in
+// scanner/control/xref_writer.h).
 //
 // A file is a sequence of 92-byte records in the layout of an identifier entry: two
 // header records, one dependency record per unit the written unit used, then one record
@@ -18,7 +19,7 @@
 
 #include "console/dos_time.h"
 #include "params/pstr.h"
-#include "scanner/control/find_file.h"
+#include "scanner/core/find_file.h"
 #include "scanner/symbols/ident_entry.h"
 
 namespace kaldo {
@@ -101,6 +102,47 @@ RecordSlot EncodeXrefLink(XrefLink link);
 // False for a slot whose fourth byte is not 0.
 bool DecodeXrefLink(const RecordSlot& slot, XrefLink& link);
 
+// What the reader and the writer share of the record layout.
+namespace xref_records {
+
+constexpr std::uint8_t UnitClass = static_cast<std::uint8_t>(IdentClass::Unit);
+
+// The six link slots of an identifier record.
+enum LinkSlot { EnclosingSlot, FirstParamSlot, NextInListSlot, TypeSlot, FieldsSlot, NextFieldSlot, LinkSlotCount };
+
+inline const RecordSlot& SlotOf(const IdentRecord& r, int slot) {
+    switch (slot) {
+        case EnclosingSlot: return r.enclosingRoutine;
+        case FirstParamSlot: return r.firstParam;
+        case NextInListSlot: return r.nextInList;
+        case TypeSlot: return r.typeEntry;
+        case FieldsSlot: return r.fields;
+        default: return r.nextField;
+    }
+}
+inline RecordSlot& SlotOf(IdentRecord& r, int slot) {
+    return const_cast<RecordSlot&>(SlotOf(static_cast<const IdentRecord&>(r), slot));
+}
+
+template <class R>
+inline void AppendRecord(std::vector<std::uint8_t>& bytes, const R& r) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&r);
+    bytes.insert(bytes.end(), p, p + IdentRecordSize);
+}
+
+constexpr bool IsKeyChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// The classes an identifier record may hold: what a unit's interface declares, with its
+// fields, methods and parameters.
+constexpr bool StoredClass(IdentClass c) {
+    return c != IdentClass::Undefnd && c != IdentClass::CondSym && c != IdentClass::Unit &&
+           c != IdentClass::Program && static_cast<std::uint8_t>(c) <= static_cast<std::uint8_t>(IdentClass::Program);
+}
+
+constexpr bool IsParameterClass(IdentClass c) { return c == IdentClass::FrmParm || c == IdentClass::VarParm; }
+
+}  // namespace xref_records
+
 // --- The scan's loaded files -----------------------------------------------------------
 
 // One unit XREF file read during the scan: its unit, the date and time it was found
@@ -116,18 +158,21 @@ struct XrefFileState {
     std::vector<LoadedXref> loaded;  // in the order they were read
 };
 
-// The XREF files a run over many sources reads again and again (the standard units'),
-// each read and checked once: a file is read again when it is no longer the same file
-// (device, inode, size, modification and change times) or was changed too recently for
-// its time stamps to tell. Safe to share between the threads of a batch run.
-class XrefFileCache {
+// A file checked record by record, not yet entered (the reader's own form of it).
+struct ParsedXref;
+
+// Where the reader keeps the files it has parsed, for the next scans of a run over many
+// sources (control's XrefFileCache); the hooks name it when there is one.
+class ParsedXrefStore {
 public:
-    XrefFileCache();
-    ~XrefFileCache();
-    XrefFileCache(const XrefFileCache&) = delete;
-    XrefFileCache& operator=(const XrefFileCache&) = delete;
-    struct Files;
-    std::unique_ptr<Files> files;
+    // The file as parsed when it was kept, while `seen` still shows the same file.
+    virtual std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) = 0;
+    // A file just parsed from its `size` bytes, which `seen` showed before it was read.
+    virtual void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+                      std::shared_ptr<const ParsedXref> parsed) = 0;
+
+protected:
+    ~ParsedXrefStore() = default;
 };
 
 // --- Operations ------------------------------------------------------------------------
@@ -150,15 +195,6 @@ bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const
 // Reads an include XREF file (the "F" answer): its identifiers are entered as those of a
 // unit named after the file, so they are cross-referenced as remote identifiers.
 bool LoadIncludeXref(Scan& scan, const std::string& path);
-
-// Writes the XREF file of the unit whose interface part has just been parsed, or of a
-// text without heading at its end, as createXrefFile says (Opt asks). Error 29 when the
-// file cannot be written; an existing file is only replaced by a complete one.
-void WriteXrefFile(Scan& scan);
-
-// The file WriteXrefFile writes: the unit's name (the input's name for a text without
-// heading) with unitXrefExt (includeXrefExt), in the directory of the run's outputPath.
-std::string XrefOutputPath(const Scan& scan);
 
 // The position (from 1) of the unit's record in the used-unit list; 0 when it is not
 // there.
