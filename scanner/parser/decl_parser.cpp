@@ -80,6 +80,9 @@ void ConstantDeclaration(Scan& scan) {
         scan.tok.CaretIsPointer = false;
         ResolvePendingPointers(scan, e);
         ExpectToken(scan, Tk::Equal);
+        // A record type written in place gives its fields to the value's field names.
+        if (p.RecordContext == nullptr && e->dataType == DataType::Record && e->fields != nullptr)
+            p.RecordContext = e;
         Advance(scan);
         ParseTypedConstValue(scan);
         p.RecordContext = nullptr;

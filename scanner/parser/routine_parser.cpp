@@ -235,10 +235,40 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     ParserState& p = scan.parse;
     if (scan.Params.sourceListing == SourceListingMode::Procedural && !p.InInterface) ParserFinishSourcePage(scan);
     ParseRoutineHeading(scan, kind);
-    if (p.InInterface) return;
+    if (p.InInterface) {
+        // An INLINE routine of the interface: its code bytes follow its heading there.
+        if (IsWord(scan, Rw::Inline)) {
+            const int inner = LevelIndex(p) + 1;
+            if (IdentEntry* routine = inner <= MaxLexicalLevel ? p.ScopeOwner[inner] : nullptr)
+                routine->isInline = true;
+            Advance(scan);
+            ExpectToken(scan, Tk::LParen);
+            Advance(scan);
+            while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
+                if (IsPlainIdent(scan)) p.ScratchRef = ReferenceIdent(scan);
+                Advance(scan);
+            }
+            Advance(scan);
+            ExpectToken(scan, Tk::Semicolon);
+            Advance(scan);
+        }
+        return;
+    }
     const int level = LevelIndex(p);
     IdentEntry* routine = p.ScopeOwner[level];
     bool hadBody = false;
+    // A method body may repeat its VIRTUAL; INTERRUPT may come before FORWARD or EXTERNAL.
+    if (routine != nullptr && IsMethodClass(routine->identClass) && IsWord(scan, Rw::Virtual)) {
+        Advance(scan);
+        ExpectToken(scan, Tk::Semicolon);
+        Advance(scan);
+    }
+    if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt) && routine != nullptr) {
+        routine->isInterrupt = true;
+        Advance(scan);
+        ExpectToken(scan, Tk::Semicolon);
+        Advance(scan);
+    }
     if (IsWord(scan, Rw::Inline)) {
         if (routine != nullptr) routine->isInline = true;
         Advance(scan);

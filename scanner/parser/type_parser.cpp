@@ -14,6 +14,18 @@ namespace {
 constexpr TokenSet ConstantStarters =
     MakeTokenSet<std::uint8_t>({Tk::Plus, Tk::Minus, Tk::Strng, Tk::Char, Tk::Intgr, Tk::Real});
 
+// Walks from an opening "(" or "[" to its matching closer and past it, recording every
+// identifier as a reference: the operands of a constant expression are not evaluated.
+void WalkBalanced(Scan& scan) {
+    int depth = 0;
+    do {
+        if (IsToken(scan, Tk::LParen) || IsToken(scan, Tk::LBracket)) ++depth;
+        if (IsToken(scan, Tk::RParen) || IsToken(scan, Tk::RBracket)) --depth;
+        if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
+        Advance(scan);
+    } while (depth > 0 && !AtEnd(scan));
+}
+
 bool IsMethodWord(const Scan& scan) {
     return IsWord(scan, Rw::Procedure) || IsWord(scan, Rw::Function) || IsWord(scan, Rw::Constructor) ||
            IsWord(scan, Rw::Destructor);
@@ -158,6 +170,23 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     constexpr TokenSet lowerBoundStop = MakeTokenSet<std::uint8_t>({Tk::DotDot, Tk::Semicolon});
     if (IsToken(scan, Tk::LParen)) {
         Advance(scan);
+        if (!IsToken(scan, Tk::Ident)) {
+            // Not an enumeration: a parenthesised lower bound, (256 - Reserve)..Max.
+            int depth = 1;
+            while (!AtEnd(scan) && depth > 0) {
+                if (IsToken(scan, Tk::LParen)) ++depth;
+                if (IsToken(scan, Tk::RParen)) --depth;
+                if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
+                Advance(scan);
+            }
+            ParseBoundTail(scan);
+            ExpectToken(scan, Tk::DotDot);
+            Advance(scan);
+            ParseBoundOperand(scan);
+            ParseBoundTail(scan);
+            entity->dataType = DataType::Range;
+            return;
+        }
         IdentEntry* first = nullptr;
         ParseIdentList(scan, first);
         for (IdentEntry* c = first; c != nullptr; c = c->nextInList) {
@@ -176,6 +205,17 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
         }
     } else if (IsPlainIdent(scan)) {
         ParseTypeIdentifier(scan, entity);
+        // A typecast (Byte(0)..) or a constant this source does not declare (one of a unit
+        // whose XREF file was not read) as the lower bound of a subrange.
+        if (IsToken(scan, Tk::LParen) || IsToken(scan, Tk::DotDot) || IsBoundOperator(scan)) {
+            ParseBoundTail(scan);
+            if (IsToken(scan, Tk::DotDot)) {
+                Advance(scan);
+                ParseBoundOperand(scan);
+                ParseBoundTail(scan);
+                entity->dataType = DataType::Range;
+            }
+        }
     } else {
         SourceError(scan, 16);
     }
@@ -237,7 +277,7 @@ void ParseFunctionType(Scan& scan, IdentEntry* entity) {
     Advance(scan);
     ParseProceduralParameters(scan, entity);
     entity->isFunctionType = true;
-    if (IsToken(scan, Tk::Semicolon)) return;
+    if (IsToken(scan, Tk::Semicolon) || IsWord(scan, Rw::Absolute) || IsToken(scan, Tk::Equal)) return;
     ExpectToken(scan, Tk::Colon);
     Advance(scan);
     if (!IsPlainIdent(scan) && scan.tok.IdentKey != std::string_view("STRING")) SourceError(scan, 12);
@@ -251,7 +291,7 @@ void ParseFunctionType(Scan& scan, IdentEntry* entity) {
         DeclareIdent(scan, declared, true);
     }
     Advance(scan);
-    ExpectToken(scan, Tk::Semicolon);
+    if (!IsWord(scan, Rw::Absolute) && !IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);
 }
 
 // field-group = ident-list ":" type   (fields of a record or instance variables of an object)
@@ -438,10 +478,16 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     case Rw::Array:
         Advance(scan);
         ExpectToken(scan, Tk::LBracket);
-        do {
-            Advance(scan);
-            ParseSimpleType(scan, entity);
-        } while (IsToken(scan, Tk::Comma));
+        {
+            // An index type is never a pointer: ^A..^Z are characters.
+            const bool savedCaret = scan.tok.CaretIsPointer;
+            scan.tok.CaretIsPointer = false;
+            do {
+                Advance(scan);
+                ParseSimpleType(scan, entity);
+            } while (IsToken(scan, Tk::Comma));
+            scan.tok.CaretIsPointer = savedCaret;
+        }
         ExpectToken(scan, Tk::RBracket);
         Advance(scan);
         ExpectWord(scan, Rw::Of);
@@ -467,13 +513,17 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
         }
         entity->isFile = true;
         break;
-    case Rw::Set:
+    case Rw::Set: {
         Advance(scan);
         ExpectWord(scan, Rw::Of);
+        const bool savedCaret = scan.tok.CaretIsPointer;  // SET OF ^A..^Z: characters
+        scan.tok.CaretIsPointer = false;
         Advance(scan);
         ParseSimpleType(scan, entity);
+        scan.tok.CaretIsPointer = savedCaret;
         entity->isSet = true;
         break;
+    }
     case Rw::String:
         Advance(scan);
         if (IsToken(scan, Tk::LBracket)) {
@@ -487,7 +537,7 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     case Rw::Procedure:
         Advance(scan);
         ParseProceduralParameters(scan, entity);
-        ExpectToken(scan, Tk::Semicolon);
+        if (!IsWord(scan, Rw::Absolute) && !IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);
         entity->dataType = DataType::Procedr;
         break;
     case Rw::Function:
@@ -559,6 +609,7 @@ void ParseConstElement(Scan& scan) {
         }
         return;
     }
+    IdentEntry* saved = p.RecordContext;
     if (IsToken(scan, Tk::Ident)) {
         IdentEntry* f = FindIdent(scan, false);
         if (f != nullptr && (f->identClass == IdentClass::RecTag || f->identClass == IdentClass::RecFld)) {
@@ -568,8 +619,43 @@ void ParseConstElement(Scan& scan) {
             }
             return;
         }
+        if (Word(scan) == 0 && (f == nullptr || f->identClass != IdentClass::Unit)) {
+            // A name that is no field known here: a field of a record type this source does
+            // not declare (a unit's whose XREF file was not read) when ":" follows, a value
+            // otherwise. Either way it is recorded at its own place once the next token is seen.
+            IdentKeyText key = scan.tok.IdentKey;
+            IdentKeyText raw = scan.tok.RawText;
+            SourcePosition at = scan.tok.CurrentPosition;
+            Advance(scan);
+            const bool field = IsToken(scan, Tk::Colon);
+            if (!field) p.RecordContext = nullptr;
+            IdentKeyText nextKey = scan.tok.IdentKey;
+            IdentKeyText nextRaw = scan.tok.RawText;
+            SourcePosition now = scan.tok.CurrentPosition;
+            std::uint8_t kind = scan.tok.TokenKindValue();
+            scan.tok.IdentKey = key;
+            scan.tok.RawText = raw;
+            scan.tok.CurrentPosition = at;
+            scan.tok.SetTokenKindValue(Tk::Ident);
+            ReferenceIdent(scan);
+            scan.tok.IdentKey = nextKey;
+            scan.tok.RawText = nextRaw;
+            scan.tok.CurrentPosition = now;
+            scan.tok.SetTokenKindValue(kind);
+            if (field) {
+                Advance(scan);
+                ParseConstElement(scan);
+                p.RecordContext = saved;
+                // The further field values of the list, known or not.
+                while (IsToken(scan, Tk::Semicolon)) {
+                    Advance(scan);
+                    if (IsToken(scan, Tk::RParen)) break;
+                    ParseConstElement(scan);
+                }
+                return;
+            }
+        }
     }
-    IdentEntry* saved = p.RecordContext;
     p.RecordContext = nullptr;
     // The element ends at the list's ")" or ";"; parentheses inside it (Ord('a'), (1 + 2))
     // are its own.
@@ -644,9 +730,14 @@ std::uint8_t ConstantKind(Scan& scan) {
     std::uint8_t kind = Kind(scan);
     switch (kind) {
     case Tk::Ident: {
+        if (Word(scan) == Rw::Not) {  // NOT operand
+            Advance(scan);
+            return ConstantKind(scan);
+        }
         IdentEntry* c = ReferenceIdent(scan);
         IdentClass cls = c != nullptr ? c->identClass : IdentClass::Undefnd;
-        if (cls != IdentClass::Undefnd && cls != IdentClass::Constnt && cls != IdentClass::Functn &&
+        const bool cast = cls == IdentClass::Type;  // a typecast: Integer($8000)
+        if (!cast && cls != IdentClass::Undefnd && cls != IdentClass::Constnt && cls != IdentClass::Functn &&
             cls != IdentClass::ScalVal)
             SourceError(scan, 15);
         kind = 0;
@@ -660,6 +751,14 @@ std::uint8_t ConstantKind(Scan& scan) {
             default: break;
             }
         }
+        if (cast) {
+            // Only a type with its "(" is a constant: a lone type name is error 15 where it stands.
+            if (scan.tok.NextChar != '(' && scan.tok.NextChar != ' ') SourceError(scan, 15);
+            Advance(scan);
+            if (!IsToken(scan, Tk::LParen)) SourceError(scan, 15);
+            WalkBalanced(scan);
+            return kind;
+        }
         break;
     }
     case Tk::Strng:
@@ -671,6 +770,21 @@ std::uint8_t ConstantKind(Scan& scan) {
     case Tk::Minus:
         Advance(scan);
         return ConstantKind(scan);
+    case Tk::LParen: {  // ( expression ): the kind of its first operand
+        Advance(scan);
+        kind = ConstantKind(scan);
+        int depth = 1;
+        while (!AtEnd(scan) && depth > 0) {
+            if (IsToken(scan, Tk::LParen)) ++depth;
+            if (IsToken(scan, Tk::RParen)) --depth;
+            if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
+            Advance(scan);
+        }
+        return kind;
+    }
+    case Tk::LBracket:  // a set constructor
+        WalkBalanced(scan);
+        return 0;
     default:
         SourceError(scan, 15);
     }
@@ -679,7 +793,7 @@ std::uint8_t ConstantKind(Scan& scan) {
 }
 
 bool IsConstantStart(Scan& scan, TokenSet stop) {
-    bool starts = InTokenSet(scan, ConstantStarters);
+    bool starts = InTokenSet(scan, ConstantStarters) || IsToken(scan, Tk::LParen) || IsWord(scan, Rw::Not);
     if (!starts && IsToken(scan, Tk::Ident)) {
         const IdentEntry* e = FindIdent(scan, false);
         starts = e != nullptr && (e->identClass == IdentClass::Constnt || e->identClass == IdentClass::Functn ||
