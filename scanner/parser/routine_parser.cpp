@@ -220,8 +220,11 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     }
     // A method heading inside an object type always declares the method, whatever a
     // routine of the same name outside the object is.
+    // An entry that only earlier uses made (a field of a record type not declared here) is
+    // no declaration either.
+    const bool onlyUsed = e != nullptr && e->declLine.line == 0 && e->identClass == IdentClass::Undefnd;
     const bool isNew = p.InMethodList || e == nullptr || e->level != p.LexicalLevel ||
-                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
+                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0) || onlyUsed;
     if (isNew) {
         NewRoutineHeading(scan, kind, inObject);
         return;

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"record absolute", "PROGRAM T; VAR L: LongInt; Seed: RECORD Lo, Hi: Word END ABSOLUTE L; BEGIN Seed.Lo := 1 END."},
         DialectCase{"field of an unknown type named as a later global",
                     "PROGRAM T; USES Vga; PROCEDURE P; BEGIN Modes[1].Md := 0 END;\nVAR Md: Integer; BEGIN Md := 1 END."},
+        DialectCase{"field of an unknown type named as a later routine",
+                    "PROGRAM T; USES Vga; PROCEDURE P; BEGIN Cur.Mode := 0 END;\nFUNCTION Mode: Integer; BEGIN Mode := 1 END; BEGIN END."},
         DialectCase{"pointer to a type declared later in the same part",
                     "PROGRAM T; TYPE FileRec = RECORD A: Integer END;\n"
                     "PROCEDURE P; TYPE Ptr = ^FileRec; FileRec = RECORD Next: Ptr END; VAR F: Ptr;\n"
@@ -85,6 +87,71 @@ INSTANTIATE_TEST_SUITE_P(
                     "PROGRAM T; TYPE R = RECORD A: Integer END; PR = ^R; L = RECORD Items: ARRAY[1..4] OF PR END;\n"
                     "VAR Pool: ^L; I: Integer; BEGIN WITH Pool^.Items[I]^ DO A := I END."},
         DialectCase{"unknown type", "PROGRAM T; USES Dos2; VAR F: Text; BEGIN WITH TextRec2(F) DO Mode := 0 END."}));
+
+}  // namespace
+}  // namespace kaldo::test
+
+namespace kaldo::test {
+namespace {
+
+struct RefCase {
+    const char* source;
+    const char* name;  // upper case
+    int refs;
+};
+
+class ConstantOperands : public ::testing::TestWithParam<RefCase> {};
+
+// Every identifier of a constant expression is a reference, wherever the constant stands.
+TEST_P(ConstantOperands, AreReferences) {
+    ParsedText t;
+    ASSERT_EQ(t.Parse(GetParam().source), 0) << GetParam().source;
+    const IdentEntry* e = t.Find(GetParam().name);
+    ASSERT_NE(e, nullptr) << GetParam().source;
+    EXPECT_EQ(ParsedText::RefCount(*e), GetParam().refs) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, ConstantOperands,
+    ::testing::Values(RefCase{"PROGRAM T; CONST N = 4; A = Integer(N); B = (N + 1) * 2; BEGIN END.", "N", 2},
+                      RefCase{"PROGRAM T; CONST N = 4; S = [Chr(N), 'a'..'z']; M = not (N shl 2); BEGIN END.", "N", 2},
+                      RefCase{"PROGRAM T; CONST N = 4; TYPE R = Byte(N)..N; A = ARRAY[(1 + N)..9] OF Char; BEGIN END.",
+                              "N", 3},
+                      RefCase{"PROGRAM T; USES Menus; VAR A: ARRAY[Expert..Novice] OF Boolean; BEGIN END.", "NOVICE", 1},
+                      RefCase{"PROGRAM T; CONST N = 4; VAR I: Integer; BEGIN CASE I OF (N * 2): ; N + 1: ; END END.", "N", 2},
+                      RefCase{"PROGRAM T; USES Dos2; CONST Z = 0; R: Registers = (AX: Z; BX: Z + 1); BEGIN END.", "Z", 2},
+                      // A field name of a record type not read is recorded as a use of that name.
+                      RefCase{"PROGRAM T; USES Dos2; CONST R: Registers = (AX: 0; BX: 1); BEGIN END.", "BX", 1}));
+
+// The type of a typecast gives a WITH its fields.
+TEST(DialectWith, TypecastFindsTheFieldsThroughTheType) {
+    ParsedText t;
+    t.scan.Params.detailLevel = 4;  // field references are recorded
+    ASSERT_EQ(t.Parse("PROGRAM T; TYPE R = RECORD A: Integer END; P = ^R; VAR X: Pointer;\n"
+                      "BEGIN WITH R(X) DO A := 1; WITH P(X)^ DO A := 2 END."),
+              0);
+    const IdentEntry* a = t.Find("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->identClass, IdentClass::RecFld);
+    EXPECT_EQ(ParsedText::RefCount(*a), 2);
+    EXPECT_EQ(ParsedText::RefCount(*t.Find("X")), 2);
+}
+
+// A genuinely wrong constant still stops the scan where it stands.
+class WrongConstants : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(WrongConstants, ReportTheirError) {
+    ParsedText t;
+    EXPECT_EQ(t.Parse(GetParam().source), GetParam().error) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialect, WrongConstants,
+                         ::testing::Values(ErrorCase{"PROGRAM T; CONST C = Integer; BEGIN END.", 15},
+                                           ErrorCase{"PROGRAM T; CONST C = Integer + 1; BEGIN END.", 15},
+                                           ErrorCase{"PROGRAM T; VAR X: Integer; CONST C = X; BEGIN END.", 15},
+                                           ErrorCase{"PROGRAM T; TYPE R = (1 + 2); BEGIN END.", 13},
+                                           ErrorCase{"PROGRAM T; PROCEDURE H; INTERRUPT; FORWARD BEGIN END.", 13},
+                                           ErrorCase{"UNIT U; INTERFACE PROCEDURE C; INLINE $FA; IMPLEMENTATION END.", 13}));
 
 }  // namespace
 }  // namespace kaldo::test
