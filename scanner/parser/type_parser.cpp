@@ -170,23 +170,6 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     constexpr TokenSet lowerBoundStop = MakeTokenSet<std::uint8_t>({Tk::DotDot, Tk::Semicolon});
     if (IsToken(scan, Tk::LParen)) {
         Advance(scan);
-        if (!IsToken(scan, Tk::Ident)) {
-            // Not an enumeration: a parenthesised lower bound, (256 - Reserve)..Max.
-            int depth = 1;
-            while (!AtEnd(scan) && depth > 0) {
-                if (IsToken(scan, Tk::LParen)) ++depth;
-                if (IsToken(scan, Tk::RParen)) --depth;
-                if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
-                Advance(scan);
-            }
-            ParseBoundTail(scan);
-            ExpectToken(scan, Tk::DotDot);
-            Advance(scan);
-            ParseBoundOperand(scan);
-            ParseBoundTail(scan);
-            entity->dataType = DataType::Range;
-            return;
-        }
         IdentEntry* first = nullptr;
         ParseIdentList(scan, first);
         for (IdentEntry* c = first; c != nullptr; c = c->nextInList) {
@@ -628,7 +611,8 @@ void ParseConstElement(Scan& scan) {
             SourcePosition at = scan.tok.CurrentPosition;
             Advance(scan);
             const bool field = IsToken(scan, Tk::Colon);
-            if (!field) p.RecordContext = nullptr;
+            // Looked up as a plain name: every use of one unknown field then shares one entry.
+            p.RecordContext = nullptr;
             IdentKeyText nextKey = scan.tok.IdentKey;
             IdentKeyText nextRaw = scan.tok.RawText;
             SourcePosition now = scan.tok.CurrentPosition;

@@ -33,7 +33,6 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"comparison", "PROGRAM T; CONST N = 3; Big = N > 2; BEGIN END."},
         DialectCase{"bound expressions", "PROGRAM T; CONST First = 1; Last = First + 9; TYPE Index = First..First + 9; BEGIN END."},
         DialectCase{"lower bound expression", "PROGRAM T; CONST N = 4; TYPE R = N - 1..N * 2; BEGIN END."},
-        DialectCase{"parenthesised lower bound", "PROGRAM T; CONST N = 4; TYPE R = (1 + N)..N * 2; A = ARRAY[(1 + N)..9] OF Char; BEGIN END."},
         DialectCase{"typecast bounds", "PROGRAM T; TYPE R = Byte(0)..Byte(9); BEGIN END."},
         DialectCase{"unknown lower bound", "PROGRAM T; USES Menus; VAR A: ARRAY[Expert..Novice] OF Boolean; BEGIN END."},
         DialectCase{"control character set", "PROGRAM T; VAR S: SET OF ^A..^Z; A: ARRAY[^A..^Z] OF Byte; BEGIN END."},
@@ -115,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     Dialect, ConstantOperands,
     ::testing::Values(RefCase{"PROGRAM T; CONST N = 4; A = Integer(N); B = (N + 1) * 2; BEGIN END.", "N", 2},
                       RefCase{"PROGRAM T; CONST N = 4; S = [Chr(N), 'a'..'z']; M = not (N shl 2); BEGIN END.", "N", 2},
-                      RefCase{"PROGRAM T; CONST N = 4; TYPE R = Byte(N)..N; A = ARRAY[(1 + N)..9] OF Char; BEGIN END.",
-                              "N", 3},
+                      RefCase{"PROGRAM T; CONST N = 4; TYPE R = Byte(N)..N; A = ARRAY[2 * N..N * N] OF Char; BEGIN END.",
+                              "N", 5},
                       RefCase{"PROGRAM T; USES Menus; VAR A: ARRAY[Expert..Novice] OF Boolean; BEGIN END.", "NOVICE", 1},
                       RefCase{"PROGRAM T; CONST N = 4; VAR I: Integer; BEGIN CASE I OF (N * 2): ; N + 1: ; END END.", "N", 2},
                       RefCase{"PROGRAM T; USES Dos2; CONST Z = 0; R: Registers = (AX: Z; BX: Z + 1); BEGIN END.", "Z", 2},
@@ -149,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, WrongConstants,
                          ::testing::Values(ErrorCase{"PROGRAM T; CONST C = Integer; BEGIN END.", 15},
                                            ErrorCase{"PROGRAM T; CONST C = Integer + 1; BEGIN END.", 15},
                                            ErrorCase{"PROGRAM T; VAR X: Integer; CONST C = X; BEGIN END.", 15},
-                                           ErrorCase{"PROGRAM T; TYPE R = (1 + 2); BEGIN END.", 13},
+                                           // A type that starts with "(" is an enumeration, never a subrange.
+                                           ErrorCase{"PROGRAM T; CONST N = 4; TYPE R = (1 + N)..9; BEGIN END.", 12},
                                            ErrorCase{"PROGRAM T; PROCEDURE H; INTERRUPT; FORWARD BEGIN END.", 13},
                                            ErrorCase{"UNIT U; INTERFACE PROCEDURE C; INLINE $FA; IMPLEMENTATION END.", 13}));
 
