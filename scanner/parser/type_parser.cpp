@@ -512,6 +512,18 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
         if (IsToken(scan, Tk::LBracket)) {
             Advance(scan);
             ConstantKind(scan);
+            // The rest of a size written as an expression: STRING[Length(Palette)], [Max + 1].
+            // A number right after an operand is one whose minus sign the token scanner took (N-1).
+            while (!AtEnd(scan) && (IsToken(scan, Tk::LParen) || IsBoundOperator(scan) || IsToken(scan, Tk::Intgr))) {
+                if (IsToken(scan, Tk::LParen)) {
+                    WalkBalanced(scan);
+                } else if (IsToken(scan, Tk::Intgr)) {
+                    Advance(scan);
+                } else {
+                    Advance(scan);
+                    ConstantKind(scan);
+                }
+            }
             ExpectToken(scan, Tk::RBracket);
             Advance(scan);
         }
@@ -609,7 +621,10 @@ void ParseConstElement(Scan& scan) {
             IdentKeyText key = scan.tok.IdentKey;
             IdentKeyText raw = scan.tok.RawText;
             SourcePosition at = scan.tok.CurrentPosition;
+            const bool savedCaret = scan.tok.CaretIsPointer;
+            scan.tok.CaretIsPointer = true;  // a "^" after a name dereferences it
             Advance(scan);
+            scan.tok.CaretIsPointer = savedCaret;
             const bool field = IsToken(scan, Tk::Colon);
             // Looked up as a plain name: every use of one unknown field then shares one entry.
             p.RecordContext = nullptr;
@@ -643,13 +658,18 @@ void ParseConstElement(Scan& scan) {
     p.RecordContext = nullptr;
     // The element ends at the list's ")" or ";"; parentheses inside it (Ord('a'), (1 + 2))
     // are its own.
+    // A "^" after a name, ")" or "]" dereferences (Ofs(TypeOf(T)^)); elsewhere ^M is a character.
     int depth = 0;
+    const bool savedCaret = scan.tok.CaretIsPointer;
     while (!AtEnd(scan) && !(depth == 0 && (IsToken(scan, Tk::RParen) || IsToken(scan, Tk::Semicolon)))) {
         if (IsToken(scan, Tk::LParen)) ++depth;
         if (IsToken(scan, Tk::RParen)) --depth;
         if (IsPlainIdent(scan)) ReferenceIdent(scan);
+        scan.tok.CaretIsPointer = IsToken(scan, Tk::RParen) || IsToken(scan, Tk::RBracket) ||
+                                  IsToken(scan, Tk::Caret) || (IsToken(scan, Tk::Ident) && Word(scan) == 0);
         Advance(scan);
     }
+    scan.tok.CaretIsPointer = savedCaret;
     p.RecordContext = saved;
 }
 

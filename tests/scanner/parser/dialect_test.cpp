@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"unknown lower bound", "PROGRAM T; USES Menus; VAR A: ARRAY[Expert..Novice] OF Boolean; BEGIN END."},
         DialectCase{"control character set", "PROGRAM T; VAR S: SET OF ^A..^Z; A: ARRAY[^A..^Z] OF Byte; BEGIN END."},
         DialectCase{"case labels", "PROGRAM T; CONST N = 4; VAR I: Integer; BEGIN CASE I OF N + 1: ; (N * 2): ; -N..-1: ; END; END."},
+        DialectCase{"string sizes", "PROGRAM T; CONST P = 'abc'; N = 4; TYPE S = STRING[Length(P)]; U = STRING[N * 2 + 1];\nV = STRING[N-1]; BEGIN END."},
         DialectCase{"typed set constant", "PROGRAM T; CONST S: SET OF Char = ['0'..'9', Chr(32)]; BEGIN END."}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"array of inline records",
                     "PROGRAM T; CONST B: ARRAY[1..2] OF RECORD Baud, Bits: Word END =\n"
                     "((Baud: 110; Bits: $00), (Baud: 150; Bits: $20)); BEGIN END."},
+        DialectCase{"dereference in a value and characters",
+                    "PROGRAM T; TYPE R = RECORD A: Word; C: Char END; VAR P: ^Word;\n"
+                    "CONST K: R = (A: Ofs(P^); C: ^M); L: ARRAY[1..2] OF Char = (^A, ^B); BEGIN END."},
         DialectCase{"fields of an unknown type", "PROGRAM T; USES Dos2; CONST R: Registers = (AX: 0; BX: 0); BEGIN END."},
         DialectCase{"array of an unknown record type",
                     "PROGRAM T; USES Dos2;\nCONST R: ARRAY[1..2] OF Registers = ((AX: 0; BX: 0), (AX: 1; BX: Ord('a'))); BEGIN END."}));
