@@ -239,11 +239,18 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     if (scan.Params.sourceListing == SourceListingMode::Procedural && !p.InInterface) ParserFinishSourcePage(scan);
     ParseRoutineHeading(scan, kind);
     if (p.InInterface) {
+        const int inner = LevelIndex(p) + 1;
+        IdentEntry* routine = inner <= MaxLexicalLevel ? p.ScopeOwner[inner] : nullptr;
+        // An interrupt handler's heading may say so in the interface too.
+        if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt)) {
+            if (routine != nullptr) routine->isInterrupt = true;
+            Advance(scan);
+            ExpectToken(scan, Tk::Semicolon);
+            Advance(scan);
+        }
         // An INLINE routine of the interface: its code bytes follow its heading there.
         if (IsWord(scan, Rw::Inline)) {
-            const int inner = LevelIndex(p) + 1;
-            if (IdentEntry* routine = inner <= MaxLexicalLevel ? p.ScopeOwner[inner] : nullptr)
-                routine->isInline = true;
+            if (routine != nullptr) routine->isInline = true;
             Advance(scan);
             ExpectToken(scan, Tk::LParen);
             Advance(scan);

@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"inline in interface",
                     "UNIT U; INTERFACE PROCEDURE Cli; INLINE($FA); FUNCTION Mode: Word; INLINE($B4/$0F/$CD/$10);\n"
                     "IMPLEMENTATION PROCEDURE Sti; INLINE($FB); END."},
+        DialectCase{"interrupt in interface",
+                    "UNIT U; INTERFACE PROCEDURE H(Flags, CS, IP: Word); INTERRUPT;\n"
+                    "IMPLEMENTATION PROCEDURE H(Flags, CS, IP: Word); INTERRUPT; BEGIN END; END."},
         DialectCase{"interrupt forward",
                     "PROGRAM T; PROCEDURE H; INTERRUPT; FORWARD; PROCEDURE H; BEGIN END; BEGIN END."},
         DialectCase{"interrupt external", "PROGRAM T; PROCEDURE H; INTERRUPT; EXTERNAL; BEGIN END."},
