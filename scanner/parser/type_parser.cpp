@@ -757,7 +757,8 @@ std::uint8_t ConstantKind(Scan& scan) {
         }
         if (cast) {
             // Only a type with its "(" is a constant: a lone type name is error 15 where it stands.
-            if (scan.tok.NextChar != '(' && scan.tok.NextChar != ' ') SourceError(scan, 15);
+            const char next = scan.tok.NextChar;
+            if (next != '(' && next != ' ' && next != '\t' && next != NoChar && next != '{') SourceError(scan, 15);
             Advance(scan);
             if (!IsToken(scan, Tk::LParen)) SourceError(scan, 15);
             WalkBalanced(scan);

@@ -24,6 +24,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DialectCase{"parenthesised", "PROGRAM T; CONST R = 4; E = 2; Size = (256 - R + E); BEGIN END."},
         DialectCase{"typecast", "PROGRAM T; CONST MinInt = Integer($8000); B = Byte(-1); BEGIN END."},
+        DialectCase{"typecast spaced out", "PROGRAM T; CONST A = Integer\t($8000); B = Word\n($FFFF); C = Byte {low} (1); BEGIN END."},
         DialectCase{"NOT and SHL", "PROGRAM T; CONST M = not ($0F shl 4); BEGIN END."},
         DialectCase{"typed NOT", "PROGRAM T; CONST Mask: Word = not ($0F shl 4); BEGIN END."},
         DialectCase{"set constant", "PROGRAM T; CONST Letters = ['A'..'Z', 'a'..'z', '_']; BEGIN END."},
