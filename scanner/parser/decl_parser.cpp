@@ -115,6 +115,7 @@ void TypeDeclaration(Scan& scan) {
     scan.tok.CaretIsPointer = false;
     ResolvePendingPointers(scan, e);
     e->identClass = IdentClass::Type;
+    ResolveOuterPointers(scan, e);
 }
 
 // Calls through a variable of procedural type are handled like routine calls: the
@@ -339,7 +340,12 @@ void ParseDeclarations(Scan& scan) {
         switch (Word(scan)) {
         case Rw::Label: LabelSection(scan); break;
         case Rw::Const: Section(scan, ConstantDeclaration); break;
-        case Rw::Type: Section(scan, TypeDeclaration); break;
+        case Rw::Type:
+            p.InTypeSection = true;
+            Section(scan, TypeDeclaration);
+            FinishOuterPointers(scan);
+            p.InTypeSection = false;
+            break;
         case Rw::Var: Section(scan, VariableDeclaration); break;
         case Rw::Function: ParseRoutineDeclaration(scan, RoutineKind::Function); break;
         default: ParseRoutineDeclaration(scan, RoutineKind::Procedure); break;

@@ -83,6 +83,33 @@ void AddPendingPointers(Scan& scan, IdentEntry* entity, IdentEntry* placeholder)
     }
 }
 
+// Notes `entity` as a pointer to the outer type `outer` (see OuterPointer); false when every
+// slot is taken.
+bool NoteOuterPointer(Scan& scan, IdentEntry* entity, IdentEntry* outer, SourcePosition at) {
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = Parser(scan).OuterPointers[slot];
+        if (s.entity == nullptr) {
+            s = {entity, outer, at};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records a use of `name` at `at`, as if the token there were read now.
+void ReferenceAt(Scan& scan, const IdentKeyText& name, SourcePosition at) {
+    IdentKeyText key = scan.tok.IdentKey;
+    SourcePosition now = scan.tok.CurrentPosition;
+    std::uint8_t kind = scan.tok.TokenKindValue();
+    scan.tok.IdentKey = name;
+    scan.tok.CurrentPosition = at;
+    scan.tok.SetTokenKindValue(Tk::Ident);
+    ReferenceIdent(scan);
+    scan.tok.IdentKey = key;
+    scan.tok.CurrentPosition = now;
+    scan.tok.SetTokenKindValue(kind);
+}
+
 IdentEntry* PendingTarget(Scan& scan, const IdentEntry* t) {
     ParserState& p = Parser(scan);
     for (int slot = 1; slot <= PendingPointerSlots; ++slot)
@@ -109,6 +136,12 @@ void ParseTypeIdentifier(Scan& scan, IdentEntry* entity) {
         AddPendingPointers(scan, entity, placeholder);
     else
         entity->dataType = t->dataType;
+    if (p.InTypeSection)  // a type made from a pointer that may still be pointed elsewhere
+        for (int slot = 1; slot <= PendingPointerSlots; ++slot)
+            if (const OuterPointer& s = p.OuterPointers[slot]; s.entity == t) {
+                NoteOuterPointer(scan, entity, s.outer, SourcePosition{});
+                break;
+            }
     if (t->declLine.line != 0) SetTypeEntry(scan, entity, t);
     CopyTypeFlags(entity, t);
     entity->isPacked = t->isPacked;
@@ -223,6 +256,15 @@ void ParsePointerType(Scan& scan, IdentEntry* entity) {
         entity->isFunctionType = t->isFunctionType;
         entity->isFar = t->isFar;
         SetFields(scan, entity, t->fields);
+        // A type of an outer scope or a unit: this TYPE section may still declare its own,
+        // and the use is recorded on the type the pointer names in the end.
+        ParserState& p = Parser(scan);
+        if (p.InTypeSection && (t->level != p.LexicalLevel || OwnerUnit(scan, *t) != p.CurrentUnit) &&
+            NoteOuterPointer(scan, entity, t, scan.tok.CurrentPosition)) {
+            if (t->declLine.line != 0) SetTypeEntry(scan, entity, t);
+            Advance(scan);
+            return;
+        }
     } else {
         DeclareIdent(scan, t, true);
         t->identClass = IdentClass::Undefnd;
@@ -695,6 +737,36 @@ void ResolvePendingPointers(Scan& scan, IdentEntry* declared) {
         s.entity->dataType = declared->dataType;
         s.entity->fields = declared->fields;
         s = {};
+    }
+}
+
+void ResolveOuterPointers(Scan& scan, IdentEntry* declared) {
+    ParserState& p = Parser(scan);
+    if (!p.InTypeSection) return;
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = p.OuterPointers[slot];
+        if (s.entity == nullptr || s.outer->name.view() != declared->name.view()) continue;
+        for (IdentEntry* x = s.entity; x != nullptr; x = x->nextInList) {
+            x->dataType = declared->dataType;
+            x->isFile = declared->isFile;
+            x->isSet = declared->isSet;
+            x->isFunctionType = declared->isFunctionType;
+            x->isFar = declared->isFar;
+            SetFields(scan, x, declared->fields);
+            SetTypeEntry(scan, x, declared);
+        }
+        if (s.at.line != 0) ReferenceAt(scan, declared->name, s.at);  // the pointer type's use
+        s = OuterPointer{};
+    }
+}
+
+void FinishOuterPointers(Scan& scan) {
+    ParserState& p = Parser(scan);
+    // The pointers that kept their outer type: their uses of it, where they stood.
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = p.OuterPointers[slot];
+        if (s.entity != nullptr && s.at.line != 0) ReferenceAt(scan, s.outer->name, s.at);
+        s = OuterPointer{};
     }
 }
 

@@ -144,6 +144,29 @@ TEST(DialectWith, TypecastFindsTheFieldsThroughTheType) {
     EXPECT_EQ(ParsedText::RefCount(*t.Find("X")), 2);
 }
 
+// A pointer type names the type that its own TYPE section declares later, though an outer
+// scope (or a unit) has a type of that name.
+TEST(DialectPointers, NameTheTypeTheirSectionDeclaresLater) {
+    ParsedText t;
+    t.scan.Params.detailLevel = 4;  // field references are recorded
+    ASSERT_EQ(t.Parse("PROGRAM T; TYPE Node = RECORD A: Integer END;\n"
+                      "PROCEDURE P; TYPE Ptr = ^Node; Node = RECORD Next: Ptr; B: Integer END; VAR F: Ptr;\n"
+                      "BEGIN F := F^.Next; F^.Next^.B := 1 END;\n"
+                      "VAR G: ^Node; BEGIN G^.A := 0 END."),
+              0);
+    for (const IdentEntry* e : t.All("NEXT")) EXPECT_EQ(e->identClass, IdentClass::RecFld);
+    const std::vector<IdentEntry*> b = t.All("B");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(ParsedText::RefCount(*b.front()), 1);
+    const std::vector<IdentEntry*> a = t.All("A");
+    ASSERT_EQ(a.size(), 1u);  // the outer Node's field, found through G outside P
+    EXPECT_EQ(ParsedText::RefCount(*a.front()), 1);
+    // Each Node has its own uses: the inner one from the pointer type, the outer from G.
+    const std::vector<IdentEntry*> node = t.All("NODE");
+    ASSERT_EQ(node.size(), 2u);
+    for (const IdentEntry* n : node) EXPECT_EQ(ParsedText::RefCount(*n), 1) << n->level;
+}
+
 // A genuinely wrong constant still stops the scan where it stands.
 class WrongConstants : public ::testing::TestWithParam<ErrorCase> {};
 
