@@ -163,7 +163,7 @@ void WriteProcedureMap(Scan& scan) {
     PadTo(line, MapNameEnd);
     line.append(" 0");
     WriteListingLine(scan, line.view());
-    if (root != nullptr && root->entry != nullptr) WriteRoutineTree(scan, root->firstChild);
+    if (root != nullptr) WriteRoutineTree(scan, root->firstChild);
     WriteFileReferences(scan);
 }
 

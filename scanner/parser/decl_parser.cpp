@@ -80,6 +80,9 @@ void ConstantDeclaration(Scan& scan) {
         scan.tok.CaretIsPointer = false;
         ResolvePendingPointers(scan, e);
         ExpectToken(scan, Tk::Equal);
+        // A record type written in place gives its fields to the value's field names.
+        if (p.RecordContext == nullptr && e->dataType == DataType::Record && e->fields != nullptr)
+            p.RecordContext = e;
         Advance(scan);
         ParseTypedConstValue(scan);
         p.RecordContext = nullptr;
@@ -112,6 +115,7 @@ void TypeDeclaration(Scan& scan) {
     scan.tok.CaretIsPointer = false;
     ResolvePendingPointers(scan, e);
     e->identClass = IdentClass::Type;
+    ResolveOuterPointers(scan, e);
 }
 
 // Calls through a variable of procedural type are handled like routine calls: the
@@ -336,7 +340,12 @@ void ParseDeclarations(Scan& scan) {
         switch (Word(scan)) {
         case Rw::Label: LabelSection(scan); break;
         case Rw::Const: Section(scan, ConstantDeclaration); break;
-        case Rw::Type: Section(scan, TypeDeclaration); break;
+        case Rw::Type:
+            p.InTypeSection = true;
+            Section(scan, TypeDeclaration);
+            FinishOuterPointers(scan);
+            p.InTypeSection = false;
+            break;
         case Rw::Var: Section(scan, VariableDeclaration); break;
         case Rw::Function: ParseRoutineDeclaration(scan, RoutineKind::Function); break;
         default: ParseRoutineDeclaration(scan, RoutineKind::Procedure); break;

@@ -67,6 +67,11 @@ void CloseScope(Scan& scan, bool hadBody);
 void ParseTypeDenoter(Scan& scan, IdentEntry* entity);
 // Completes every pending pointer whose target placeholder is `declared`.
 void ResolvePendingPointers(Scan& scan, IdentEntry* declared);
+// Points the pointers of this TYPE section that named an outer type of `declared`'s name
+// at `declared` instead.
+void ResolveOuterPointers(Scan& scan, IdentEntry* declared);
+// At the end of a TYPE section: records the uses of the outer types that kept their pointers.
+void FinishOuterPointers(Scan& scan);
 // Parses the value of a typed constant (RecordContext names the record type, if any).
 void ParseTypedConstValue(Scan& scan);
 // Parses one constant operand with its signs; returns its kind as a token kind:

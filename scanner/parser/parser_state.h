@@ -137,6 +137,8 @@ struct ParserFields : ParserScope {
 
     // --- types and statements
     PendingPointer PendingPointers[PendingPointerSlots + 1] = {};  // [1..30]
+    bool InTypeSection = false;
+    OuterPointer OuterPointers[PendingPointerSlots + 1] = {};      // [1..30], for this TYPE section
     std::int16_t BlockDiagramDepth = 0;  // structured statements open in this body's diagram
     StatementCounters Statements{};      // for the code analysis
 };

@@ -220,8 +220,11 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     }
     // A method heading inside an object type always declares the method, whatever a
     // routine of the same name outside the object is.
+    // An entry that only earlier uses made (a field of a record type not declared here) is
+    // no declaration either.
+    const bool onlyUsed = e != nullptr && e->declLine.line == 0 && e->identClass == IdentClass::Undefnd;
     const bool isNew = p.InMethodList || e == nullptr || e->level != p.LexicalLevel ||
-                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
+                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0) || onlyUsed;
     if (isNew) {
         NewRoutineHeading(scan, kind, inObject);
         return;
@@ -235,10 +238,47 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     ParserState& p = scan.parse;
     if (scan.Params.sourceListing == SourceListingMode::Procedural && !p.InInterface) ParserFinishSourcePage(scan);
     ParseRoutineHeading(scan, kind);
-    if (p.InInterface) return;
+    if (p.InInterface) {
+        const int inner = LevelIndex(p) + 1;
+        IdentEntry* routine = inner <= MaxLexicalLevel ? p.ScopeOwner[inner] : nullptr;
+        // An interrupt handler's heading may say so in the interface too.
+        if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt)) {
+            if (routine != nullptr) routine->isInterrupt = true;
+            Advance(scan);
+            ExpectToken(scan, Tk::Semicolon);
+            Advance(scan);
+        }
+        // An INLINE routine of the interface: its code bytes follow its heading there.
+        if (IsWord(scan, Rw::Inline)) {
+            if (routine != nullptr) routine->isInline = true;
+            Advance(scan);
+            ExpectToken(scan, Tk::LParen);
+            Advance(scan);
+            while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
+                if (IsPlainIdent(scan)) p.ScratchRef = ReferenceIdent(scan);
+                Advance(scan);
+            }
+            Advance(scan);
+            ExpectToken(scan, Tk::Semicolon);
+            Advance(scan);
+        }
+        return;
+    }
     const int level = LevelIndex(p);
     IdentEntry* routine = p.ScopeOwner[level];
     bool hadBody = false;
+    // A method body may repeat its VIRTUAL; INTERRUPT may come before FORWARD or EXTERNAL.
+    if (routine != nullptr && IsMethodClass(routine->identClass) && IsWord(scan, Rw::Virtual)) {
+        Advance(scan);
+        ExpectToken(scan, Tk::Semicolon);
+        Advance(scan);
+    }
+    if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt) && routine != nullptr) {
+        routine->isInterrupt = true;
+        Advance(scan);
+        ExpectToken(scan, Tk::Semicolon);
+        Advance(scan);
+    }
     if (IsWord(scan, Rw::Inline)) {
         if (routine != nullptr) routine->isInline = true;
         Advance(scan);

@@ -208,6 +208,50 @@ void ParseCase(Scan& scan) {
     Advance(scan);
 }
 
+// The rest of a designator that starts with a typecast, at its "(": the argument, then
+// selectors looked up from the type's fields. Returns the entry of the last identifier.
+IdentEntry* ParseTypecastSelectors(Scan& scan, IdentEntry* type) {
+    ParserState& p = Parser(scan);
+    IdentEntry* x = type;
+    ClearContexts(p);
+    int depth = 0;
+    do {
+        if (IsToken(scan, Tk::LParen)) ++depth;
+        if (IsToken(scan, Tk::RParen)) --depth;
+        if (IsPlainIdent(scan)) {
+            ParseDesignator(scan);
+            ClearContexts(p);
+            continue;
+        }
+        Advance(scan);
+    } while (depth > 0 && !AtEnd(scan));
+    if (IsRecordTyped(type)) p.RecordContext = type;
+    bool savedCaret = scan.tok.CaretIsPointer;
+    scan.tok.CaretIsPointer = true;
+    while (IsToken(scan, Tk::Period) || IsToken(scan, Tk::Caret) || IsToken(scan, Tk::LBracket)) {
+        if (IsToken(scan, Tk::LBracket)) {
+            IdentEntry* savedRecord = p.RecordContext;
+            p.RecordContext = nullptr;
+            while (!AtEnd(scan) && !IsToken(scan, Tk::RBracket)) {
+                Advance(scan);
+                ParseExpression(scan, IndexEnd, NoWords);
+            }
+            p.RecordContext = savedRecord;
+        }
+        Advance(scan);
+        if (IsPlainIdent(scan)) {
+            IdentEntry* f = ReferenceIdent(scan);
+            if (f != nullptr) {
+                x = f;
+                if (IsRecordTyped(f)) p.RecordContext = f;
+            }
+            Advance(scan);
+        }
+    }
+    scan.tok.CaretIsPointer = savedCaret;
+    return x;
+}
+
 // WITH designator { "," designator } DO statement
 void ParseWith(Scan& scan) {
     ParserState& p = Parser(scan);
@@ -223,16 +267,19 @@ void ParseWith(Scan& scan) {
             continue;
         }
         IdentEntry* x = ParseDesignator(scan);
+        // A typecast, TextRec(F) or PItem(P)^.Next: the type gives the fields.
+        const bool cast = x != nullptr && x->identClass == IdentClass::Type && IsToken(scan, Tk::LParen);
+        if (cast) x = ParseTypecastSelectors(scan, x);
         IdentEntry* r = p.RecordContext;
         if (r == nullptr) {
             // A record or object type named where a variable belongs.
-            if (x != nullptr && x->identClass == IdentClass::Type && IsRecordTyped(x)) SourceError(scan, 19);
+            if (!cast && x != nullptr && x->identClass == IdentClass::Type && IsRecordTyped(x)) SourceError(scan, 19);
             continue;
         }
         n += 1;
         // SELF stands for the method's object, which the method body's scope holds as its type.
         bool methodObject = r == p.WithRecords.Type(level, 1, 1);
-        if (!IsRecordTyped(r) || (r->identClass == IdentClass::Type && !methodObject)) SourceError(scan, 19);
+        if (!IsRecordTyped(r) || (r->identClass == IdentClass::Type && !methodObject && !cast)) SourceError(scan, 19);
         if (n > MaxWithElements) SourceError(scan, 6);
         p.WithRecords.Store(level, d, n, r, p.WithContext);
         p.WithCount[level][d] = static_cast<std::int16_t>(n);

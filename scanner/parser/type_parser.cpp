@@ -14,6 +14,18 @@ namespace {
 constexpr TokenSet ConstantStarters =
     MakeTokenSet<std::uint8_t>({Tk::Plus, Tk::Minus, Tk::Strng, Tk::Char, Tk::Intgr, Tk::Real});
 
+// Walks from an opening "(" or "[" to its matching closer and past it, recording every
+// identifier as a reference: the operands of a constant expression are not evaluated.
+void WalkBalanced(Scan& scan) {
+    int depth = 0;
+    do {
+        if (IsToken(scan, Tk::LParen) || IsToken(scan, Tk::LBracket)) ++depth;
+        if (IsToken(scan, Tk::RParen) || IsToken(scan, Tk::RBracket)) --depth;
+        if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
+        Advance(scan);
+    } while (depth > 0 && !AtEnd(scan));
+}
+
 bool IsMethodWord(const Scan& scan) {
     return IsWord(scan, Rw::Procedure) || IsWord(scan, Rw::Function) || IsWord(scan, Rw::Constructor) ||
            IsWord(scan, Rw::Destructor);
@@ -71,6 +83,33 @@ void AddPendingPointers(Scan& scan, IdentEntry* entity, IdentEntry* placeholder)
     }
 }
 
+// Notes `entity` as a pointer to the outer type `outer` (see OuterPointer); false when every
+// slot is taken.
+bool NoteOuterPointer(Scan& scan, IdentEntry* entity, IdentEntry* outer, SourcePosition at) {
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = Parser(scan).OuterPointers[slot];
+        if (s.entity == nullptr) {
+            s = {entity, outer, at};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records a use of `name` at `at`, as if the token there were read now.
+void ReferenceAt(Scan& scan, const IdentKeyText& name, SourcePosition at) {
+    IdentKeyText key = scan.tok.IdentKey;
+    SourcePosition now = scan.tok.CurrentPosition;
+    std::uint8_t kind = scan.tok.TokenKindValue();
+    scan.tok.IdentKey = name;
+    scan.tok.CurrentPosition = at;
+    scan.tok.SetTokenKindValue(Tk::Ident);
+    ReferenceIdent(scan);
+    scan.tok.IdentKey = key;
+    scan.tok.CurrentPosition = now;
+    scan.tok.SetTokenKindValue(kind);
+}
+
 IdentEntry* PendingTarget(Scan& scan, const IdentEntry* t) {
     ParserState& p = Parser(scan);
     for (int slot = 1; slot <= PendingPointerSlots; ++slot)
@@ -97,6 +136,12 @@ void ParseTypeIdentifier(Scan& scan, IdentEntry* entity) {
         AddPendingPointers(scan, entity, placeholder);
     else
         entity->dataType = t->dataType;
+    if (p.InTypeSection)  // a type made from a pointer that may still be pointed elsewhere
+        for (int slot = 1; slot <= PendingPointerSlots; ++slot)
+            if (const OuterPointer& s = p.OuterPointers[slot]; s.entity == t) {
+                NoteOuterPointer(scan, entity, s.outer, SourcePosition{});
+                break;
+            }
     if (t->declLine.line != 0) SetTypeEntry(scan, entity, t);
     CopyTypeFlags(entity, t);
     entity->isPacked = t->isPacked;
@@ -176,6 +221,17 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
         }
     } else if (IsPlainIdent(scan)) {
         ParseTypeIdentifier(scan, entity);
+        // A typecast (Byte(0)..) or a constant this source does not declare (one of a unit
+        // whose XREF file was not read) as the lower bound of a subrange.
+        if (IsToken(scan, Tk::LParen) || IsToken(scan, Tk::DotDot) || IsBoundOperator(scan)) {
+            ParseBoundTail(scan);
+            if (IsToken(scan, Tk::DotDot)) {
+                Advance(scan);
+                ParseBoundOperand(scan);
+                ParseBoundTail(scan);
+                entity->dataType = DataType::Range;
+            }
+        }
     } else {
         SourceError(scan, 16);
     }
@@ -200,6 +256,15 @@ void ParsePointerType(Scan& scan, IdentEntry* entity) {
         entity->isFunctionType = t->isFunctionType;
         entity->isFar = t->isFar;
         SetFields(scan, entity, t->fields);
+        // A type of an outer scope or a unit: this TYPE section may still declare its own,
+        // and the use is recorded on the type the pointer names in the end.
+        ParserState& p = Parser(scan);
+        if (p.InTypeSection && (t->level != p.LexicalLevel || OwnerUnit(scan, *t) != p.CurrentUnit) &&
+            NoteOuterPointer(scan, entity, t, scan.tok.CurrentPosition)) {
+            if (t->declLine.line != 0) SetTypeEntry(scan, entity, t);
+            Advance(scan);
+            return;
+        }
     } else {
         DeclareIdent(scan, t, true);
         t->identClass = IdentClass::Undefnd;
@@ -237,7 +302,7 @@ void ParseFunctionType(Scan& scan, IdentEntry* entity) {
     Advance(scan);
     ParseProceduralParameters(scan, entity);
     entity->isFunctionType = true;
-    if (IsToken(scan, Tk::Semicolon)) return;
+    if (IsToken(scan, Tk::Semicolon) || IsWord(scan, Rw::Absolute) || IsToken(scan, Tk::Equal)) return;
     ExpectToken(scan, Tk::Colon);
     Advance(scan);
     if (!IsPlainIdent(scan) && scan.tok.IdentKey != std::string_view("STRING")) SourceError(scan, 12);
@@ -251,7 +316,7 @@ void ParseFunctionType(Scan& scan, IdentEntry* entity) {
         DeclareIdent(scan, declared, true);
     }
     Advance(scan);
-    ExpectToken(scan, Tk::Semicolon);
+    if (!IsWord(scan, Rw::Absolute) && !IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);
 }
 
 // field-group = ident-list ":" type   (fields of a record or instance variables of an object)
@@ -438,10 +503,16 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     case Rw::Array:
         Advance(scan);
         ExpectToken(scan, Tk::LBracket);
-        do {
-            Advance(scan);
-            ParseSimpleType(scan, entity);
-        } while (IsToken(scan, Tk::Comma));
+        {
+            // An index type is never a pointer: ^A..^Z are characters.
+            const bool savedCaret = scan.tok.CaretIsPointer;
+            scan.tok.CaretIsPointer = false;
+            do {
+                Advance(scan);
+                ParseSimpleType(scan, entity);
+            } while (IsToken(scan, Tk::Comma));
+            scan.tok.CaretIsPointer = savedCaret;
+        }
         ExpectToken(scan, Tk::RBracket);
         Advance(scan);
         ExpectWord(scan, Rw::Of);
@@ -467,18 +538,34 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
         }
         entity->isFile = true;
         break;
-    case Rw::Set:
+    case Rw::Set: {
         Advance(scan);
         ExpectWord(scan, Rw::Of);
+        const bool savedCaret = scan.tok.CaretIsPointer;  // SET OF ^A..^Z: characters
+        scan.tok.CaretIsPointer = false;
         Advance(scan);
         ParseSimpleType(scan, entity);
+        scan.tok.CaretIsPointer = savedCaret;
         entity->isSet = true;
         break;
+    }
     case Rw::String:
         Advance(scan);
         if (IsToken(scan, Tk::LBracket)) {
             Advance(scan);
             ConstantKind(scan);
+            // The rest of a size written as an expression: STRING[Length(Palette)], [Max + 1].
+            // A number right after an operand is one whose minus sign the token scanner took (N-1).
+            while (!AtEnd(scan) && (IsToken(scan, Tk::LParen) || IsBoundOperator(scan) || IsToken(scan, Tk::Intgr))) {
+                if (IsToken(scan, Tk::LParen)) {
+                    WalkBalanced(scan);
+                } else if (IsToken(scan, Tk::Intgr)) {
+                    Advance(scan);
+                } else {
+                    Advance(scan);
+                    ConstantKind(scan);
+                }
+            }
             ExpectToken(scan, Tk::RBracket);
             Advance(scan);
         }
@@ -487,7 +574,7 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     case Rw::Procedure:
         Advance(scan);
         ParseProceduralParameters(scan, entity);
-        ExpectToken(scan, Tk::Semicolon);
+        if (!IsWord(scan, Rw::Absolute) && !IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);
         entity->dataType = DataType::Procedr;
         break;
     case Rw::Function:
@@ -559,6 +646,7 @@ void ParseConstElement(Scan& scan) {
         }
         return;
     }
+    IdentEntry* saved = p.RecordContext;
     if (IsToken(scan, Tk::Ident)) {
         IdentEntry* f = FindIdent(scan, false);
         if (f != nullptr && (f->identClass == IdentClass::RecTag || f->identClass == IdentClass::RecFld)) {
@@ -568,18 +656,62 @@ void ParseConstElement(Scan& scan) {
             }
             return;
         }
+        if (Word(scan) == 0 && (f == nullptr || f->identClass != IdentClass::Unit)) {
+            // A name that is no field known here: a field of a record type this source does
+            // not declare (a unit's whose XREF file was not read) when ":" follows, a value
+            // otherwise. Either way it is recorded at its own place once the next token is seen.
+            IdentKeyText key = scan.tok.IdentKey;
+            IdentKeyText raw = scan.tok.RawText;
+            SourcePosition at = scan.tok.CurrentPosition;
+            const bool savedCaret = scan.tok.CaretIsPointer;
+            scan.tok.CaretIsPointer = true;  // a "^" after a name dereferences it
+            Advance(scan);
+            scan.tok.CaretIsPointer = savedCaret;
+            const bool field = IsToken(scan, Tk::Colon);
+            // Looked up as a plain name: every use of one unknown field then shares one entry.
+            p.RecordContext = nullptr;
+            IdentKeyText nextKey = scan.tok.IdentKey;
+            IdentKeyText nextRaw = scan.tok.RawText;
+            SourcePosition now = scan.tok.CurrentPosition;
+            std::uint8_t kind = scan.tok.TokenKindValue();
+            scan.tok.IdentKey = key;
+            scan.tok.RawText = raw;
+            scan.tok.CurrentPosition = at;
+            scan.tok.SetTokenKindValue(Tk::Ident);
+            ReferenceIdent(scan);
+            scan.tok.IdentKey = nextKey;
+            scan.tok.RawText = nextRaw;
+            scan.tok.CurrentPosition = now;
+            scan.tok.SetTokenKindValue(kind);
+            if (field) {
+                Advance(scan);
+                ParseConstElement(scan);
+                p.RecordContext = saved;
+                // The further field values of the list, known or not.
+                while (IsToken(scan, Tk::Semicolon)) {
+                    Advance(scan);
+                    if (IsToken(scan, Tk::RParen)) break;
+                    ParseConstElement(scan);
+                }
+                return;
+            }
+        }
     }
-    IdentEntry* saved = p.RecordContext;
     p.RecordContext = nullptr;
     // The element ends at the list's ")" or ";"; parentheses inside it (Ord('a'), (1 + 2))
     // are its own.
+    // A "^" after a name, ")" or "]" dereferences (Ofs(TypeOf(T)^)); elsewhere ^M is a character.
     int depth = 0;
+    const bool savedCaret = scan.tok.CaretIsPointer;
     while (!AtEnd(scan) && !(depth == 0 && (IsToken(scan, Tk::RParen) || IsToken(scan, Tk::Semicolon)))) {
         if (IsToken(scan, Tk::LParen)) ++depth;
         if (IsToken(scan, Tk::RParen)) --depth;
         if (IsPlainIdent(scan)) ReferenceIdent(scan);
+        scan.tok.CaretIsPointer = IsToken(scan, Tk::RParen) || IsToken(scan, Tk::RBracket) ||
+                                  IsToken(scan, Tk::Caret) || (IsToken(scan, Tk::Ident) && Word(scan) == 0);
         Advance(scan);
     }
+    scan.tok.CaretIsPointer = savedCaret;
     p.RecordContext = saved;
 }
 
@@ -605,6 +737,36 @@ void ResolvePendingPointers(Scan& scan, IdentEntry* declared) {
         s.entity->dataType = declared->dataType;
         s.entity->fields = declared->fields;
         s = {};
+    }
+}
+
+void ResolveOuterPointers(Scan& scan, IdentEntry* declared) {
+    ParserState& p = Parser(scan);
+    if (!p.InTypeSection) return;
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = p.OuterPointers[slot];
+        if (s.entity == nullptr || s.outer->name.view() != declared->name.view()) continue;
+        for (IdentEntry* x = s.entity; x != nullptr; x = x->nextInList) {
+            x->dataType = declared->dataType;
+            x->isFile = declared->isFile;
+            x->isSet = declared->isSet;
+            x->isFunctionType = declared->isFunctionType;
+            x->isFar = declared->isFar;
+            SetFields(scan, x, declared->fields);
+            SetTypeEntry(scan, x, declared);
+        }
+        if (s.at.line != 0) ReferenceAt(scan, declared->name, s.at);  // the pointer type's use
+        s = OuterPointer{};
+    }
+}
+
+void FinishOuterPointers(Scan& scan) {
+    ParserState& p = Parser(scan);
+    // The pointers that kept their outer type: their uses of it, where they stood.
+    for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
+        OuterPointer& s = p.OuterPointers[slot];
+        if (s.entity != nullptr && s.at.line != 0) ReferenceAt(scan, s.outer->name, s.at);
+        s = OuterPointer{};
     }
 }
 
@@ -644,9 +806,14 @@ std::uint8_t ConstantKind(Scan& scan) {
     std::uint8_t kind = Kind(scan);
     switch (kind) {
     case Tk::Ident: {
+        if (Word(scan) == Rw::Not) {  // NOT operand
+            Advance(scan);
+            return ConstantKind(scan);
+        }
         IdentEntry* c = ReferenceIdent(scan);
         IdentClass cls = c != nullptr ? c->identClass : IdentClass::Undefnd;
-        if (cls != IdentClass::Undefnd && cls != IdentClass::Constnt && cls != IdentClass::Functn &&
+        const bool cast = cls == IdentClass::Type;  // a typecast: Integer($8000)
+        if (!cast && cls != IdentClass::Undefnd && cls != IdentClass::Constnt && cls != IdentClass::Functn &&
             cls != IdentClass::ScalVal)
             SourceError(scan, 15);
         kind = 0;
@@ -660,6 +827,15 @@ std::uint8_t ConstantKind(Scan& scan) {
             default: break;
             }
         }
+        if (cast) {
+            // Only a type with its "(" is a constant: a lone type name is error 15 where it stands.
+            const char next = scan.tok.NextChar;
+            if (next != '(' && next != ' ' && next != '\t' && next != NoChar && next != '{') SourceError(scan, 15);
+            Advance(scan);
+            if (!IsToken(scan, Tk::LParen)) SourceError(scan, 15);
+            WalkBalanced(scan);
+            return kind;
+        }
         break;
     }
     case Tk::Strng:
@@ -671,6 +847,21 @@ std::uint8_t ConstantKind(Scan& scan) {
     case Tk::Minus:
         Advance(scan);
         return ConstantKind(scan);
+    case Tk::LParen: {  // ( expression ): the kind of its first operand
+        Advance(scan);
+        kind = ConstantKind(scan);
+        int depth = 1;
+        while (!AtEnd(scan) && depth > 0) {
+            if (IsToken(scan, Tk::LParen)) ++depth;
+            if (IsToken(scan, Tk::RParen)) --depth;
+            if (IsToken(scan, Tk::Ident) && Word(scan) == 0) ReferenceIdent(scan);
+            Advance(scan);
+        }
+        return kind;
+    }
+    case Tk::LBracket:  // a set constructor
+        WalkBalanced(scan);
+        return 0;
     default:
         SourceError(scan, 15);
     }
@@ -679,7 +870,7 @@ std::uint8_t ConstantKind(Scan& scan) {
 }
 
 bool IsConstantStart(Scan& scan, TokenSet stop) {
-    bool starts = InTokenSet(scan, ConstantStarters);
+    bool starts = InTokenSet(scan, ConstantStarters) || IsToken(scan, Tk::LParen) || IsWord(scan, Rw::Not);
     if (!starts && IsToken(scan, Tk::Ident)) {
         const IdentEntry* e = FindIdent(scan, false);
         starts = e != nullptr && (e->identClass == IdentClass::Constnt || e->identClass == IdentClass::Functn ||

@@ -2,6 +2,8 @@
 // name. The operations are declared with the other parser operations (parser.h).
 #pragma once
 
+#include "scanner/lexer/source_position.h"
+
 namespace kaldo {
 
 struct IdentEntry;
@@ -13,6 +15,15 @@ constexpr int PendingPointerSlots = 30;
 struct PendingPointer {
     IdentEntry* entity = nullptr;
     IdentEntry* placeholder = nullptr;
+};
+
+// An entity of a TYPE section declared as a pointer to a type that an outer scope or a unit
+// declares: when the same section declares a type of that name later, the pointer names
+// that one. `at` is where the name stood (line 0: the entity took the pointer type over).
+struct OuterPointer {
+    IdentEntry* entity = nullptr;
+    IdentEntry* outer = nullptr;
+    SourcePosition at{};
 };
 
 }  // namespace kaldo

@@ -1019,8 +1019,13 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     IdentEntry* e = place.before;
 
     // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
+    // An entry that only earlier uses made (outside an interface part) is no declaration:
+    // valid code uses a name so before its declaration only as a field of a record type
+    // this source does not declare. The new entry goes in front of it.
+    const bool onlyUsed = e != nullptr && e->identClass == IdentClass::Undefnd && e->declLine.line == 0 &&
+                          !e->isPublic && !IsSymbolBucket(bucket);
     if (e != nullptr && e->name.view() == key && e->level == L && !IsMemberClass(e->identClass) && e->active &&
-        OwnerUnit(scan, *e) == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
+        OwnerUnit(scan, *e) == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList && !onlyUsed) {
         if (e->isForward || e->awaitingBody || (e->isPublic && e->declLine.line == 0)) {
             e->isForward = false;
             e->declLine = scan.tok.CurrentPosition;

@@ -117,16 +117,33 @@ TEST(ProcedureMap, PagesKindWordsAndIncludeFilesThatHoldRoutines) {
     }
 }
 
-TEST(ProcedureMap, LongNamesAreNeverCutAndASourceWithoutHeadingHasOnlyItsRoot) {
+TEST(ProcedureMap, LongNamesAreNeverCut) {
     HandMap m;
     m.x.scan.Params.sourceListing = SourceListingMode::Continuous;
     m.x.scan.incl.FileTable[1].name = "/a/very/long/directory/name/that/goes/on/and/on/LIB.INC";
     WriteProcedureMap(m.x.scan);
     EXPECT_NE(m.x.Listing().find("   1    /a/very/long/directory/name/that/goes/on/and/on/LIB.INCDec  1, 1990"),
               std::string::npos);
+}
 
-    HandMap none;
+// Many real programs start with USES or their declarations: their routines still make a map.
+TEST(ProcedureMap, ASourceWithoutHeadingListsItsRoutinesUnderTheUndeclaredRoot) {
+    XrefScan x;
+    ASSERT_EQ(x.Parse(NestedProgram.substr(NestedProgram.find('\n') + 1)), 0);
+    x.scan.run.inputFile = "MAP";
+    x.scan.incl.FileTable[0].dateTime = "Dec 21, 1990    9:05:06 AM";
+    x.scan.page.XrefActive = true;
+    WriteProcedureMap(x.scan);
+    EXPECT_EQ(x.Listing(), MapHead +                                                  //
+                               Pad("                1 PROGRAM <Undeclared>", 70) + " 0\n" +  //
+                               Pad("  0 /    1      2   PROCEDURE A", 70) + " 0\n" +         //
+                               Pad("  0 /    2      3      FUNCTION  B", 70) + " 0\n" +      //
+                               Pad("  0 /    8      2   PROCEDURE C", 70) + " 0\n" +         //
+                               FilesHead + "   0    " + FileName("MAP") + "Dec 21, 1990    9:05:06 AM\n");
+
+    HandMap none;  // a root without entry and no routines: the root line alone
     none.x.scan.parse.ProcMap[1]->entry = nullptr;
+    none.x.scan.parse.ProcMap[1]->firstChild = nullptr;
     WriteProcedureMap(none.x.scan);
     EXPECT_EQ(none.x.Listing(), MapHead + Pad("                1 PROGRAM <Undeclared>", 70) + " 0\n" + FilesHead +
                                     "   0    " + FileName("PROG") + "Dec 21, 1990    9:05:06 AM\n");

@@ -18,7 +18,7 @@ std::string ReadFixture(const std::string& name) {
 
 // Every valid fixture parses to its end without a source error, in every cross-reference
 // mode (Procedural and Off release each routine's locals as its scope closes). JOBS.PAS
-// needs the field names of a record type from QueueU's XREF file for its record constants.
+// and CONSTEXP.PAS name fields of record types whose units' XREF files are not read here.
 class ValidFixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ValidFixtures, ParseWithoutError) {
@@ -33,9 +33,9 @@ TEST_P(ValidFixtures, ParseWithoutError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ValidFixtures,
-                         ::testing::Values("BANNER.PAS", "CLOCK.PAS", "CONDS.PAS", "DRAWING.PAS", "GEOMETRY.PAS",
-                                           "KEYHOOK.PAS", "LEDGER.PAS", "LOWLEVEL.PAS", "NESTING.PAS",
-                                           "QUEUEU.PAS", "SHAPES.PAS", "SORTS.PAS", "WORDS.PAS"));
+                         ::testing::Values("BANNER.PAS", "CLOCK.PAS", "CONDS.PAS", "CONSTEXP.PAS", "DRAWING.PAS",
+                                           "GEOMETRY.PAS", "JOBS.PAS", "KEYHOOK.PAS", "LEDGER.PAS", "LOWLEVEL.PAS",
+                                           "NESTING.PAS", "QUEUEU.PAS", "SHAPES.PAS", "SORTS.PAS", "WORDS.PAS"));
 
 TEST(BrokenFixtures, MissingSemicolonAfterAVariable) {
     ParsedText t;

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Fragments, StatementError, ::testing::Values(
     ErrorCase{"WITH TRec DO X := 0", 19},
     ErrorCase{"WITH R DO WITH TObj DO X := 0", 19},
     ErrorCase{"CASE I OF := 1 END", 15},
-    ErrorCase{"CASE I OF 1: X := 0; (2): Y := 0 END", 15},
+    ErrorCase{"CASE I OF 1: X := 0; [2]: Y := 0 END", 15},
     ErrorCase{"10 Inc2(X)", 13},
     ErrorCase{"INLINE $90", 13},
     ErrorCase{"BEGIN X := 1", 14},
