@@ -2,7 +2,7 @@
 // name. The operations are declared with the other parser operations (parser.h).
 #pragma once
 
-#include "scanner/lexer/source_position.h"
+#include "scanner/core/source_position.h"
 
 namespace kaldo {
 
