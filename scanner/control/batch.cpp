@@ -23,6 +23,7 @@
 #include "params/defaults.h"
 #include "params/field_table.h"
 #include "params/param_db.h"
+#include "scanner/control/batch_progress.h"
 #include "scanner/control/file_names.h"
 #include "scanner/control/find_file.h"
 #include "scanner/control/run.h"
@@ -90,6 +91,7 @@ struct BatchStreams {
     std::FILE* err;
     bool flushAtEnd = false;  // the listings' stream is flushed by the batch, at its end
     bool oneFile = false;     // out and err write to the same file
+    ProgressLine* progress = nullptr;  // the progress line on err, when it shows
 
     static BatchStreams For(std::FILE* out, std::FILE* err) {
         BatchStreams to{out, err};
@@ -102,7 +104,10 @@ struct BatchStreams {
     }
     void Say(std::string_view prefix, std::string_view text) const {
         if (oneFile) std::fflush(out);
-        kaldo::Say(err, prefix, text);
+        if (progress != nullptr)
+            progress->Write(std::string(prefix) + ": " + std::string(text) + "\n");
+        else
+            kaldo::Say(err, prefix, text);
     }
 };
 
@@ -227,8 +232,9 @@ public:
     // `passFrom`: at its turn, a file still running passes straight on once this much is
     // held (a short file is written whole when done, by the thread writing the output).
     // `flush`: `target` is flushed when what was held is passed on.
-    HeldOutput(std::FILE* target, std::size_t passFrom, bool flush)
-        : target_(target), passFrom_(passFrom), flush_(flush) {}
+    // `progress`: what goes to `target` is written above the progress line.
+    HeldOutput(std::FILE* target, std::size_t passFrom, bool flush, ProgressLine* progress = nullptr)
+        : target_(target), passFrom_(passFrom), flush_(flush), progress_(progress) {}
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
 
@@ -236,7 +242,7 @@ public:
     ssize_t Take(const char* data, std::size_t size) {
         std::lock_guard<std::mutex> g(lock_);
         if (straight_) {
-            std::fwrite(data, 1, size, target_);
+            Put(data, size);
         } else {
             const bool below = held_.size() < passFrom_;
             try {
@@ -271,8 +277,14 @@ public:
     }
 
 private:
+    void Put(const char* data, std::size_t size) {
+        if (progress_ != nullptr)
+            progress_->Write(std::string_view(data, size));
+        else
+            std::fwrite(data, 1, size, target_);
+    }
     void PassOn() {
-        if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), target_);
+        if (!held_.empty()) Put(held_.data(), held_.size());
         if (flush_) std::fflush(target_);
         std::string().swap(held_);
         straight_ = true;
@@ -283,6 +295,7 @@ private:
     std::FILE* target_;
     std::size_t passFrom_;
     bool flush_;
+    ProgressLine* progress_;
     bool finished_ = false;
     bool straight_ = false;
 };
@@ -343,8 +356,8 @@ struct Job {
 // then passes straight on once `passRunningFrom` bytes of its listing are held, so a long
 // file is not held whole. No file is taken while the output of finished files that waits
 // for earlier ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest
-// pile up in memory.
-int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, const BatchStreams& to) {
+// pile up in memory. Returns the number of files that failed.
+std::size_t RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite* site, const BatchStreams& to) {
     std::FILE* const out = to.out;
     std::FILE* const err = to.err;
     const std::size_t count = options.files.size();
@@ -367,9 +380,11 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
                 i = nextFile++;
                 if (i != writtenFiles) {
                     try {
-                        jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom, !to.flushAtEnd);
+                        jobs[i].listing = std::make_unique<HeldOutput>(out, options.passRunningFrom, !to.flushAtEnd,
+                                                                       to.oneFile ? to.progress : nullptr);
                         if (!to.oneFile)
-                            jobs[i].messages = std::make_unique<HeldOutput>(err, options.passRunningFrom, true);
+                            jobs[i].messages =
+                                std::make_unique<HeldOutput>(err, options.passRunningFrom, true, to.progress);
                         listing = jobs[i].listing.get();
                         messages = jobs[i].messages.get();
                     } catch (const std::bad_alloc&) {
@@ -416,15 +431,17 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             break;  // no more threads: the ones running take every file
         }
     }
+    std::size_t failed = 0;
     if (pool.empty()) {
-        int status = BatchAllListed;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!ListOneFile(options, record, options.files[i], to, site, i)) status = BatchFileFailed;
-        return status;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (to.progress) to.progress->Listing(i, options.files[i]);
+            if (!ListOneFile(options, record, options.files[i], to, site, i)) ++failed;
+        }
+        return failed;
     }
 
-    int status = BatchAllListed;
     for (std::size_t i = 0; i < count; ++i) {
+        if (to.progress) to.progress->Listing(i, options.files[i]);
         HeldOutput *listing = nullptr, *messages = nullptr;
         bool done, ok = false, unlisted = false;
         std::size_t held = 0;
@@ -457,7 +474,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
             if (!to.flushAtEnd) std::fflush(out);
             std::fflush(err);
         }
-        if (!ok) status = BatchFileFailed;
+        if (!ok) ++failed;
         bool wake;
         {
             std::lock_guard<std::mutex> g(lock);
@@ -474,7 +491,7 @@ int RunParallel(const BatchOptions& options, const ParamBlock& record, HtmlSite*
         if (wake) room.notify_all();
     }
     for (std::thread& t : pool) t.join();
-    return status;
+    return failed;
 }
 
 }  // namespace
@@ -604,7 +621,8 @@ database.
 }
 
 int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
-    const BatchStreams to = BatchStreams::For(out, err);
+    const auto started = std::chrono::steady_clock::now();
+    BatchStreams to = BatchStreams::For(out, err);
     // The runs read the standard units' XREF files through one cache.
     XrefFileCache xrefFiles;
     BatchOptions options = given;
@@ -650,20 +668,35 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
         inputFiles.Sort();
         options.inputFiles = &inputFiles;
     }
-    int status = BatchAllListed;
+    // Several files with messages on a terminal: a progress line, unless the listings go to
+    // that terminal too.
+    const std::size_t fileCount = options.files.size();
+    const bool toStandardOutput = options.output ? *options.output == "-" : record.outputFile.empty();
+    const int errFd = ::fileno(err), outFd = ::fileno(out);
+    const bool progressShown =
+        fileCount > 1 && !options.quiet &&
+        (options.progressWidth ? *options.progressWidth > 0
+                               : errFd >= 0 && ::isatty(errFd) && !(toStandardOutput && outFd >= 0 && ::isatty(outFd)));
+    std::unique_ptr<ProgressLine> progress;
+    if (progressShown) {
+        progress = std::make_unique<ProgressLine>(
+            err, fileCount, options.progressWidth ? *options.progressWidth : ProgressLine::TerminalWidth(err));
+        to.progress = progress.get();
+    }
+    std::size_t failed = 0;
     const bool atOnce = options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record);
     // A long page is rendered by a few threads while the file's run waits for it; with
     // files listed at once, each page has one.
     if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (atOnce) {
-        status = RunParallel(options, record, site.get(), to);
+        failed = RunParallel(options, record, site.get(), to);
     } else {
         // A listing file that a later input's listing replaces is lost to the user: say so.
         std::map<std::string, std::size_t> writers;
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             std::string created;
-            if (!ListOneFile(options, record, options.files[i], to, site.get(), i, &created))
-                status = BatchFileFailed;
+            if (to.progress) to.progress->Listing(i, options.files[i]);
+            if (!ListOneFile(options, record, options.files[i], to, site.get(), i, &created)) ++failed;
             if (created.empty()) continue;
             auto [at, first] = writers.try_emplace(created, i);
             if (first) continue;
@@ -671,10 +704,13 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
             at->second = i;
         }
     }
+    int status = failed > 0 ? BatchFileFailed : BatchAllListed;
     if (site && !site->WriteIndex(error)) {
         to.Say(Program, "cannot write the hypertext index: " + error);
         status = BatchFileFailed;
     }
+    if (progress) progress->Finish();
+    to.progress = nullptr;
     // What is left in the listings' buffer goes out now. A write to standard output that
     // failed, here or earlier (the held output of files listed at once is written by the
     // batch, not by their runs), fails the batch.
@@ -686,6 +722,8 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
         Say(err, Program, why);
         status = BatchFileFailed;
     }
+    if (fileCount > 1 && !options.quiet)
+        Say(err, Program, BatchSummary(fileCount, failed, std::chrono::steady_clock::now() - started));
     return status;
 }
 

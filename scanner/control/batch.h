@@ -40,6 +40,10 @@ struct BatchOptions {
     // Not an option: with -j, how many bytes of a file's listing are held, once its turn
     // has come while it is still being listed, before the rest passes straight on.
     std::size_t passRunningFrom = std::size_t{1} << 20;
+    // Not an option: the progress line's width, to show it on any stream (tests); 0 never
+    // shows it. Unset: it shows on a terminal, as wide as the terminal. Never with -q or
+    // one FILE.
+    std::optional<std::size_t> progressWidth;
 };
 
 // Exit statuses.
