@@ -28,6 +28,7 @@
 #include "scanner/control/find_file.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
+#include "scanner/control/tags_file.h"
 #include "scanner/control/xref_file.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_site.h"
@@ -187,6 +188,8 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
         scan.hooks.html = &capture;
         capture.searchThreads = site->RenderThreads();
     }
+    if (options.tagsFile != nullptr)
+        scan.hooks.tableFinished = [&](const Scan& done) { options.tagsFile->Collect(done, index); };
     RunBatchFile(scan);
     if (!to.flushAtEnd) std::fflush(out);
     const RunState& run = scan.run;
@@ -548,6 +551,13 @@ bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions
                 return false;
             }
             options.html = value;
+        } else if (name == "--tags") {
+            if (!take()) return false;
+            if (value.empty()) {
+                error = "option '--tags' needs a file name";
+                return false;
+            }
+            options.tags = value;
         } else if (name == "--keys") {
             if (!take()) return false;
             options.keys = value;
@@ -602,6 +612,10 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
       --html DIR         also write each FILE's listing as a linked HTML page in DIR (made
                          when missing), with DIR/index.html listing the files; the text
                          listing is unchanged
+      --tags PATH        also write a tags file for vi, Emacs and other editors: each
+                         identifier the FILEs and their include files declare, with its
+                         file, line, kind and scope; a used unit's identifiers point to the
+                         unit's source when it is found
       --keys TEXT        keys that answer the prompts and key waits of each FILE's run, in
                          order; when used up, questions are answered Y and key waits pass.
                          The stop prompt never sees these keys.
@@ -648,6 +662,11 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
             Say(err, Program, "cannot make the hypertext directory " + error);
             return BatchUsageError;
         }
+    }
+    std::unique_ptr<TagsFile> tags;
+    if (options.tags) {
+        tags = std::make_unique<TagsFile>(*options.tags, options.files.size());
+        options.tagsFile = tags.get();
     }
     // Listings go to named files: none may replace a source of this run, found as the
     // runs find their inputs.
@@ -707,6 +726,10 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     int status = failed > 0 ? BatchFileFailed : BatchAllListed;
     if (site && !site->WriteIndex(error)) {
         to.Say(Program, "cannot write the hypertext index: " + error);
+        status = BatchFileFailed;
+    }
+    if (tags && !tags->Write(error)) {
+        to.Say(Program, "cannot write the tags file " + error);
         status = BatchFileFailed;
     }
     if (progress) progress->Finish();
