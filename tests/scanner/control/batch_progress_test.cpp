@@ -101,8 +101,9 @@ TEST(BatchProgress, TheLineShowsAboveTheMessagesAndIsErasedAtTheEnd) {
         for (std::size_t at = narrow.err.find('\r'); at != std::string::npos; at = narrow.err.find('\r', at + 1)) {
             const std::size_t end = narrow.err.find_first_of("\r\n", at + 1);
             const std::string drawn = narrow.err.substr(at + 1, end == std::string::npos ? end : end - at - 1);
-            if (drawn.starts_with("kaldolist: ") && drawn.find(" of 3") != std::string::npos)
+            if (drawn.starts_with("kaldolist: ") && drawn.find(" of 3") != std::string::npos) {
                 EXPECT_LE(drawn.size(), 19u) << drawn;
+            }
         }
     }
     // Nothing of it with -q, nor with one file.
