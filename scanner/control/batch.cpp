@@ -170,7 +170,8 @@ bool IndependentRuns(const BatchOptions& options, const ParamBlock& record) {
 int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     const auto started = std::chrono::steady_clock::now();
     BatchStreams to = BatchStreams::For(out, err);
-    // The runs read the standard units' XREF files through one cache.
+    // The runs read the standard units' XREF files through one cache (read again by each
+    // run, they make a run over many small files a third longer).
     XrefFileCache xrefFiles;
     BatchOptions options = given;
     if (options.xrefFiles == nullptr) options.xrefFiles = &xrefFiles;

@@ -29,25 +29,18 @@ void BatchStreams::Say(std::string_view prefix, std::string_view text) const {
         BatchMessage(err, prefix, text);
 }
 
+HeldStream::HeldStream(HeldOutput* to) : to_(to) {
+    const cookie_io_functions_t io = {nullptr, &HeldStream::Write, nullptr, nullptr};
+    file_ = fopencookie(this, "w", io);
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
 HeldStream::~HeldStream() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-std::FILE* HeldStream::For(HeldOutput* to) {
-    if (file_ == nullptr) {
-        const cookie_io_functions_t io = {nullptr, &HeldStream::Write, nullptr, nullptr};
-        file_ = fopencookie(this, "w", io);
-        if (file_ == nullptr) return nullptr;
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-    }
-    std::clearerr(file_);  // a failed write of an earlier file's run
-    to_ = to;
-    return file_;
-}
-
 ssize_t HeldStream::Write(void* cookie, const char* data, std::size_t size) {
-    HeldOutput* to = static_cast<HeldStream*>(cookie)->to_;
-    return to != nullptr ? to->Take(data, size) : -1;
+    return static_cast<HeldStream*>(cookie)->to_->Take(data, size);
 }
 
 }  // namespace kaldo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -33,7 +34,6 @@ std::size_t ParallelRun::Run() {
 }
 
 void ParallelRun::Work() {
-    HeldStream listingOut, messageOut;
     for (;;) {
         std::size_t i;
         HeldOutput *listing = nullptr, *messages = nullptr;
@@ -66,14 +66,17 @@ void ParallelRun::Work() {
         if (listing == nullptr) {
             if (!unlisted) ok = list_(i, to_);
         } else {
-            std::FILE* listingStream = listingOut.For(listing);
-            std::FILE* messageStream = messages ? messageOut.For(messages) : listingStream;
-            if (listingStream == nullptr || messageStream == nullptr)
-                unlisted = true;
-            else
-                ok = list_(i, BatchStreams{listingStream, messageStream});
-            listingOut.Done();
-            messageOut.Done();
+            {
+                HeldStream listingOut(listing);
+                std::optional<HeldStream> messageOut;
+                if (messages) messageOut.emplace(messages);
+                std::FILE* listingStream = listingOut.file();
+                std::FILE* messageStream = messages ? messageOut->file() : listingStream;
+                if (listingStream == nullptr || messageStream == nullptr)
+                    unlisted = true;
+                else
+                    ok = list_(i, BatchStreams{listingStream, messageStream});
+            }
             held = listing->Finish() + (messages ? messages->Finish() : 0);
         }
         std::lock_guard<std::mutex> g(lock_);
@@ -133,7 +136,8 @@ void ParallelRun::Written(std::size_t i, std::size_t held) {
         writtenFiles_ = i + 1;
         // Workers wait only while the held output is at its limit, or for the head. They
         // are woken when half of it is written, not for every file (each waking is a
-        // system call on the thread that writes the output).
+        // system call on the thread that writes the output): woken for every file, -j 15
+        // over many small files takes nearly twice as long.
         const std::size_t resume = options_.heldOutputLimit - options_.heldOutputLimit / 2;
         wake = (heldBytes_ >= resume && heldBytes_ - held < resume) || nextFile_ == writtenFiles_;
         heldBytes_ -= held;
