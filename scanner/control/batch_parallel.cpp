@@ -45,27 +45,23 @@ void ParallelRun::Work() {
             });
             if (nextFile_ >= count_) return;
             i = nextFile_++;
-            if (i != writtenFiles_) {
-                try {
-                    jobs_[i].listing = std::make_unique<HeldOutput>(to_.out, options_.passRunningFrom, !to_.flushAtEnd,
-                                                                    to_.oneFile ? to_.progress : nullptr);
-                    if (!to_.oneFile)
-                        jobs_[i].messages =
-                            std::make_unique<HeldOutput>(to_.err, options_.passRunningFrom, true, to_.progress);
-                    listing = jobs_[i].listing.get();
-                    messages = jobs_[i].messages.get();
-                } catch (const std::bad_alloc&) {
-                    jobs_[i].listing.reset();
-                    jobs_[i].messages.reset();
-                    unlisted = true;  // no room to hold its output
-                }
+            try {
+                jobs_[i].listing = std::make_unique<HeldOutput>(to_.out, options_.passRunningFrom, !to_.flushAtEnd,
+                                                                to_.oneFile ? to_.progress : nullptr);
+                if (!to_.oneFile)
+                    jobs_[i].messages =
+                        std::make_unique<HeldOutput>(to_.err, options_.passRunningFrom, true, to_.progress);
+                listing = jobs_[i].listing.get();
+                messages = jobs_[i].messages.get();
+            } catch (const std::bad_alloc&) {
+                jobs_[i].listing.reset();
+                jobs_[i].messages.reset();
+                unlisted = true;  // no room to hold its output
             }
         }
         bool ok = false;
         std::size_t held = 0;
-        if (listing == nullptr) {
-            if (!unlisted) ok = list_(i, to_);
-        } else {
+        if (!unlisted) {
             {
                 HeldStream listingOut(listing);
                 std::optional<HeldStream> messageOut;
@@ -119,7 +115,7 @@ bool ParallelRun::WriteInTurn(std::size_t i) {
     }
     if (unlisted) {
         ok = list_(i, to_);
-    } else if (listing != nullptr) {
+    } else {
         if (!to_.flushAtEnd) std::fflush(to_.out);
         std::fflush(to_.err);
     }

@@ -14,11 +14,9 @@
 namespace kaldo {
 
 // Lists the files on up to `options.jobs` threads, each file in its own run, and writes
-// each file's listing (when it goes to standard output) and messages in input order. A
-// file taken when every file before it is written is listed straight to the output, as
-// one after another. The others are held until their turn; one still running then passes
-// straight on once `passRunningFrom` bytes of its listing are held, so a long file is not
-// held whole. No file is taken while the output of finished files that waits for earlier
+// each file's listing (when it goes to standard output) and messages in input order. Each
+// file's output is held until its turn; one still running then passes straight on once
+// `passRunningFrom` bytes of its listing are held, so a long file is not held whole. No file is taken while the output of finished files that waits for earlier
 // ones reaches `heldOutputLimit` bytes, so a slow file does not make the rest pile up in
 // memory.
 class ParallelRun {
@@ -36,9 +34,9 @@ public:
 private:
     // One file's run as the workers and the writer see it, under lock_.
     struct Job {
-        // Set when the file is taken: nil when it is listed straight to the output.
-        // Messages to the listings' file are held with the listing, in the order the run
-        // wrote both, and have no stream of their own.
+        // Set when the file is taken (nil when there was no room for them). Messages to
+        // the listings' file are held with the listing, in the order the run wrote both,
+        // and have no stream of their own.
         std::unique_ptr<HeldOutput> listing, messages;
         bool unlisted = false;  // no streams for its output: listed when its turn comes
         bool ok = false;
