@@ -14,6 +14,7 @@
 
 namespace kaldo {
 
+class TagsFile;
 class XrefFileCache;
 struct FileIdentities;
 
@@ -23,6 +24,7 @@ struct BatchOptions {
     std::vector<std::string> settings;  // -s, --set FIELD=VALUE, in order
     std::optional<std::string> output;  // -o, --output ("-" standard output, "" the printer)
     std::optional<std::string> html;    // --html DIR: a hypertext listing of each file and an index
+    std::optional<std::string> tags;    // --tags PATH: an editor tags file of the files' identifiers
     std::string keys;                   // --keys
     int jobs = 1;                       // -j, --jobs
     bool quiet = false;                 // -q, --quiet
@@ -30,6 +32,7 @@ struct BatchOptions {
     std::vector<std::string> files;
     std::function<std::tm()> clock;     // not an option: the runs' date and time (tests fix it)
     XrefFileCache* xrefFiles = nullptr; // not an option: set by RunBatch for its runs
+    TagsFile* tagsFile = nullptr;       // not an option: set by RunBatch with --tags
     // Not an option: set by RunBatch when listings go to named files, the sources' files
     // as (device, inode) in order, so that no listing replaces one.
     const FileIdentities* inputFiles = nullptr;
@@ -40,6 +43,10 @@ struct BatchOptions {
     // Not an option: with -j, how many bytes of a file's listing are held, once its turn
     // has come while it is still being listed, before the rest passes straight on.
     std::size_t passRunningFrom = std::size_t{1} << 20;
+    // Not an option: the progress line's width, to show it on any stream (tests); 0 never
+    // shows it. Unset: it shows on a terminal, as wide as the terminal. Never with -q or
+    // one FILE.
+    std::optional<std::size_t> progressWidth;
 };
 
 // Exit statuses.

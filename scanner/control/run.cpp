@@ -245,6 +245,7 @@ void PerFileRun(Scan& scan) {
 
     EndRun(scan);
     if (memoryMarked) {
+        if (scan.hooks.tableFinished) scan.hooks.tableFinished(scan);
         // The scan's memory goes in one step; nothing may point into it afterwards.
         scan.ids = IdentTable{};
         ResetUnitXref(scan);

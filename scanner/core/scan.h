@@ -28,6 +28,7 @@ namespace kaldo {
 struct ScanAbort {};
 
 struct HtmlCapture;
+struct Scan;
 class ParsedXrefStore;
 struct IdentEntry;
 struct SourceErrorSink;
@@ -106,6 +107,9 @@ struct ScanHooks {
     // When set, a field is looked up by walking its record's field list, never through the
     // list's index; tests compare the listings with and without it.
     bool fieldsWalked = false;
+    // When set, called at the run's end while the identifier table still holds the run's
+    // entries (the batch's tags file).
+    std::function<void(const Scan&)> tableFinished;
 };
 
 // One unit named in a USES clause (the first may be SYSTEM) and the unit XREF file read

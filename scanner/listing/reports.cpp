@@ -91,6 +91,15 @@ void WriteRoutineTree(Scan& scan, const ProcMapNode* first) {
     }
 }
 
+// The date and time follow the file name's field; a name that fills or passes it is
+// still followed by a blank.
+void PadToDate(ReportLine& line, std::size_t nameStart) {
+    if (line.size() >= nameStart + FileNameEnd)
+        line.push_back(' ');
+    else
+        PadTo(line, nameStart + FileNameEnd);
+}
+
 void WriteFileReferences(Scan& scan) {
     WriteListingLine(scan, "");
     WriteListingLine(scan, "  File Reference Listing");
@@ -101,7 +110,7 @@ void WriteFileReferences(Scan& scan) {
     line.append("   0    ");
     const std::size_t nameStart = line.size();
     line.append(scan.run.inputFile.empty() ? scan.Params.inputFile.view() : std::string_view(scan.run.inputFile));
-    PadTo(line, nameStart + FileNameEnd);
+    PadToDate(line, nameStart);
     line.append(table[0].dateTime.view());
     WriteListingLine(scan, line.view());
     const int files = std::min<int>(scan.incl.CurrentFileNumber, MaxFileTable);
@@ -114,7 +123,7 @@ void WriteFileReferences(Scan& scan) {
         const std::size_t start = line.size();
         line.append(table[n].name);
         if (scan.hooks.html) HtmlFileLine(scan, n, start, line.size() - start);
-        PadTo(line, start + FileNameEnd);
+        PadToDate(line, start);
         line.append(table[n].dateTime.view());
         WriteListingLine(scan, line.view());
     }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 struct Outcome {
     int status = -1;
     std::string out, err;
+    std::string summary;  // the summary line of a run over several files, taken off `err`
     std::map<std::string, std::string> files;  // the .LST files written, by name
 };
 
@@ -45,10 +47,12 @@ inline BatchOptions BatchWords(std::vector<std::string> words, int jobs) {
 
 inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, int jobs,
                          std::size_t heldOutputLimit = BatchOptions{}.heldOutputLimit,
-                         std::size_t passRunningFrom = BatchOptions{}.passRunningFrom) {
+                         std::size_t passRunningFrom = BatchOptions{}.passRunningFrom,
+                         std::optional<std::size_t> progressWidth = {}) {
     BatchOptions options = BatchWords(std::move(words), jobs);
     options.heldOutputLimit = heldOutputLimit;
     options.passRunningFrom = passRunningFrom;
+    options.progressWidth = progressWidth;
     Outcome o;
     char *outText = nullptr, *errText = nullptr;
     std::size_t outSize = 0, errSize = 0;
@@ -59,6 +63,13 @@ inline Outcome ListFiles(const ScratchDir& dir, std::vector<std::string> words, 
     std::fclose(err);
     o.out.assign(outText, outSize);
     o.err.assign(errText, errSize);
+    // The summary line ends the messages; it holds the run's time, so that it is kept apart.
+    if (const std::size_t at = o.err.rfind("kaldolist: ", o.err.size() > 0 ? o.err.size() - 1 : 0);
+        at != std::string::npos && (at == 0 || o.err[at - 1] == '\n' || o.err[at - 1] == '\r') &&
+        o.err.find(" files listed, ", at) != std::string::npos) {
+        o.summary = o.err.substr(at);
+        o.err.resize(at);
+    }
     std::free(outText);
     std::free(errText);
     for (const auto& f : fs::recursive_directory_iterator(dir.root())) {

@@ -122,8 +122,18 @@ TEST(ProcedureMap, LongNamesAreNeverCut) {
     m.x.scan.Params.sourceListing = SourceListingMode::Continuous;
     m.x.scan.incl.FileTable[1].name = "/a/very/long/directory/name/that/goes/on/and/on/LIB.INC";
     WriteProcedureMap(m.x.scan);
-    EXPECT_NE(m.x.Listing().find("   1    /a/very/long/directory/name/that/goes/on/and/on/LIB.INCDec  1, 1990"),
+    EXPECT_NE(m.x.Listing().find("   1    /a/very/long/directory/name/that/goes/on/and/on/LIB.INC Dec  1, 1990"),
               std::string::npos);
+    // A name one short of the field is padded to it; one that fills or passes it gets one blank.
+    for (std::size_t length : {49u, 50u, 51u, 70u}) {
+        HandMap f;
+        f.x.scan.Params.sourceListing = SourceListingMode::Continuous;
+        const std::string name = "/" + std::string(length - 5, 'D') + "/LIB";
+        f.x.scan.incl.FileTable[1].name = name;
+        WriteProcedureMap(f.x.scan);
+        const std::string gap = length < 50 ? std::string(50 - length, ' ') : " ";
+        EXPECT_NE(f.x.Listing().find("   1    " + name + gap + "Dec  1, 1990"), std::string::npos) << length;
+    }
 }
 
 // Many real programs start with USES or their declarations: their routines still make a map.
