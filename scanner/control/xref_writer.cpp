@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/dos_path.h"
+#include "console/file_io.h"
 #include "scanner/core/error_report.h"
 #include "scanner/core/file_names.h"
 #include "scanner/core/scan.h"
@@ -180,38 +181,12 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
 // the tag as its modification time and renames it over `path`. Nothing is left behind
 // on failure, and an existing file stays as it was.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, DosStamp tag, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) why = std::strerror(errno), ok = false;
-    if (ok) {
-        const struct timespec times[2] = {{StampToTime(tag), 0}, {StampToTime(tag), 0}};
-        if (::futimens(fd, times) != 0) why = std::strerror(errno), ok = false;
-    }
-    if (::close(fd) != 0 && ok) why = std::strerror(errno), ok = false;
-    if (ok && ::rename(name.data(), path.c_str()) != 0) why = std::strerror(errno), ok = false;
-    if (!ok) ::unlink(name.data());
-    return ok;
+    ReplacementFile file;
+    ReplacementFile::Finish finish;
+    finish.modified = StampToTime(tag);
+    if (file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit(finish)) return true;
+    why = std::strerror(file.error());
+    return false;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "scanner/symbols/xref_file.h"
 
+#include "console/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,14 +118,8 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     }
     if (ok) {
         out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got != out.size()) {
+        int err = 0;
+        if (ReadFull(fd, out.data(), out.size(), -1, err) != out.size()) {
             why = "short read";
             ok = false;
         }
