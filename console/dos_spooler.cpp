@@ -61,8 +61,7 @@ bool SubmitToSpooler(const std::string& hostPath, std::string& error) {
     std::string errText;
     char buf[512];
     for (;;) {
-        ssize_t n = ::read(errPipe[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = ReadSome(errPipe[0], buf, sizeof buf);
         if (n <= 0) break;
         if (errText.size() < MaxErrorText) errText.append(buf, static_cast<std::size_t>(n));
     }

@@ -43,6 +43,14 @@ bool WriteFull(int fd, const void* from, std::size_t n, off_t at) {
     return true;
 }
 
+ssize_t ReadSome(int fd, void* to, std::size_t n) {
+    ssize_t r;
+    do {
+        r = ::read(fd, to, n);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
 pid_t WaitForChild(pid_t pid, int& status) {
     pid_t w;
     do {

@@ -21,6 +21,10 @@ std::size_t ReadFull(int fd, void* to, std::size_t n, off_t at, int& err);
 // with errno set when a write fails (EIO when one writes nothing).
 bool WriteFull(int fd, const void* from, std::size_t n, off_t at = -1);
 
+// One read of up to n bytes that goes on after an interrupting signal: the count read, 0
+// at the end, or -1 with errno set.
+ssize_t ReadSome(int fd, void* to, std::size_t n);
+
 // waitpid that goes on after an interrupting signal; the pid, or -1 with errno set.
 pid_t WaitForChild(pid_t pid, int& status);
 

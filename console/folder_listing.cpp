@@ -19,6 +19,7 @@
 
 #include "console/dos_path_parts.h"
 #include "console/dos_time.h"
+#include "console/file_io.h"
 
 namespace kaldo {
 namespace {
@@ -93,9 +94,8 @@ void DropWatch(Kept& k, int watch, bool removeWatch) {
 void TakeNotices(Kept& k) {
     alignas(inotify_event) char buffer[16384];
     while (k.notices >= 0) {
-        const ssize_t n = ::read(k.notices, buffer, sizeof buffer);
+        const ssize_t n = ReadSome(k.notices, buffer, sizeof buffer);
         if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno != EAGAIN) DropAll(k);  // the notices cannot be read: nothing kept can be trusted
             return;
         }
