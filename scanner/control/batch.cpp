@@ -12,9 +12,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/dos_program.h"
 #include "console/headless.h"
@@ -150,21 +153,47 @@ std::string Upper(std::string_view text) {
     return u;
 }
 
-// Whether the files can be listed at once with the same results as one after another:
-// no run writes a unit XREF file that another could read, no two listings go to the same
-// file, none goes to the printer. Listings on standard output are collected per file.
-bool IndependentRuns(const BatchOptions& options, const ParamBlock& record) {
-    if (record.createXrefFile != YesNoOpt::No) return false;
+// Whether the files can be listed at once with the same results as one after another,
+// and which runs must still follow which: none when no run writes a unit XREF file that
+// another could read and none goes to the printer or to one listing file for all. Runs
+// whose listings take one name (their inputs' names are alike, as in two folders) follow
+// each other in input order. Listings on standard output are collected per file.
+std::optional<std::vector<std::size_t>> RunOrder(const BatchOptions& options, const ParamBlock& record) {
+    if (record.createXrefFile != YesNoOpt::No) return std::nullopt;
+    std::vector<std::size_t> after(options.files.size(), ParallelRun::NotAfter);
     const std::string spec = options.output ? *options.output : std::string(record.outputFile.view());
-    if (options.output ? spec == "-" : spec.empty()) return true;  // standard output
-    if (spec.empty()) return false;                                 // the printer
-    if (spec.find('*') == std::string::npos) return false;         // one file for all
-    // Listing names come from the input names: they must differ (as DOS names do).
-    std::set<std::string> names;
-    for (const std::string& file : options.files)
-        if (!names.insert(Upper(SplitName(file).name)).second) return false;
-    return true;
+    if (options.output ? spec == "-" : spec.empty()) return after;  // standard output
+    if (spec.empty()) return std::nullopt;                           // the printer
+    if (spec.find('*') == std::string::npos) return std::nullopt;    // one file for all
+    // Listing names come from the input names, compared as DOS names are.
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        auto [at, first] = last.try_emplace(Upper(SplitName(options.files[i]).name), i);
+        if (!first) after[i] = std::exchange(at->second, i);
+    }
+    return after;
 }
+
+// A listing file that a later input's listing replaces is lost to the user: says so. The
+// runs that write one listing file call this in input order.
+class ReplacedListings {
+public:
+    void Created(const BatchOptions& options, std::size_t i, const std::string& created, const BatchStreams& to) {
+        if (created.empty()) return;
+        std::size_t before;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            auto [at, first] = writers_.try_emplace(created, i);
+            if (first) return;
+            before = std::exchange(at->second, i);
+        }
+        to.Say(options.files[i], "its listing replaces that of " + options.files[before] + " in " + created);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::string, std::size_t> writers_;
+};
 
 }  // namespace
 
@@ -238,27 +267,27 @@ int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
         to.progress = progress.get();
     }
     std::size_t failed = 0;
-    const bool atOnce = options.jobs > 1 && options.files.size() > 1 && IndependentRuns(options, record);
+    const std::optional<std::vector<std::size_t>> order =
+        options.jobs > 1 && options.files.size() > 1 ? RunOrder(options, record) : std::nullopt;
+    const bool atOnce = order.has_value();
     // A long page is rendered by a few threads while the file's run waits for it; with
     // files listed at once, each page has one.
     if (site && !atOnce) site->SetRenderThreads(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    ReplacedListings replaced;
     if (atOnce) {
-        ParallelRun parallel(options, to, [&](std::size_t i, const BatchStreams& on) {
-            return ListOneFile(options, record, options.files[i], on, site.get(), i);
+        ParallelRun parallel(options, to, *order, [&](std::size_t i, const BatchStreams& on) {
+            std::string created;
+            const bool ok = ListOneFile(options, record, options.files[i], on, site.get(), i, &created);
+            replaced.Created(options, i, created, on);
+            return ok;
         });
         failed = parallel.Run();
     } else {
-        // A listing file that a later input's listing replaces is lost to the user: say so.
-        std::map<std::string, std::size_t> writers;
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             std::string created;
             if (to.progress) to.progress->Listing(i, options.files[i]);
             if (!ListOneFile(options, record, options.files[i], to, site.get(), i, &created)) ++failed;
-            if (created.empty()) continue;
-            auto [at, first] = writers.try_emplace(created, i);
-            if (first) continue;
-            to.Say(options.files[i], "its listing replaces that of " + options.files[at->second] + " in " + created);
-            at->second = i;
+            replaced.Created(options, i, created, to);
         }
     }
     int status = failed > 0 ? BatchFileFailed : BatchAllListed;

@@ -8,8 +8,14 @@
 
 namespace kaldo {
 
-ParallelRun::ParallelRun(const BatchOptions& options, const BatchStreams& to, ListFile list)
-    : options_(options), to_(to), list_(std::move(list)), count_(options.files.size()), jobs_(count_) {}
+ParallelRun::ParallelRun(const BatchOptions& options, const BatchStreams& to, std::vector<std::size_t> after,
+                         ListFile list)
+    : options_(options),
+      to_(to),
+      list_(std::move(list)),
+      after_(std::move(after)),
+      count_(options.files.size()),
+      jobs_(count_) {}
 
 std::size_t ParallelRun::Run() {
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(options_.jobs), count_);
@@ -57,6 +63,18 @@ void ParallelRun::Work() {
                 jobs_[i].listing.reset();
                 jobs_[i].messages.reset();
                 unlisted = true;  // no room to hold its output
+            }
+            // A file that follows another waits for its run (its output is held meanwhile).
+            // One that follows a file listed in its turn, for want of room to hold its
+            // output, is listed in its turn too; its turn has not come yet.
+            const std::size_t first = i < after_.size() ? after_[i] : NotAfter;
+            if (first != NotAfter && !unlisted) {
+                finished_.wait(g, [&] { return jobs_[first].done; });
+                if (jobs_[first].unlisted) {
+                    jobs_[i].listing.reset();
+                    jobs_[i].messages.reset();
+                    unlisted = true;
+                }
             }
         }
         bool ok = false;

@@ -23,8 +23,11 @@ class ParallelRun {
 public:
     // Lists file `index` on the streams given; true when it listed without an error.
     using ListFile = std::function<bool(std::size_t index, const BatchStreams& to)>;
+    // For each file, the earlier file whose run it must follow (NotAfter for none): runs
+    // that meet, such as two that write one listing file, keep their input order.
+    static constexpr std::size_t NotAfter = static_cast<std::size_t>(-1);
 
-    ParallelRun(const BatchOptions& options, const BatchStreams& to, ListFile list);
+    ParallelRun(const BatchOptions& options, const BatchStreams& to, std::vector<std::size_t> after, ListFile list);
     ParallelRun(const ParallelRun&) = delete;
     ParallelRun& operator=(const ParallelRun&) = delete;
 
@@ -51,6 +54,7 @@ private:
     const BatchOptions& options_;
     const BatchStreams to_;
     const ListFile list_;
+    const std::vector<std::size_t> after_;
     const std::size_t count_;
     std::vector<Job> jobs_;
     std::mutex lock_;

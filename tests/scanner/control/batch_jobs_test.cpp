@@ -129,6 +129,24 @@ TEST(BatchJobs, InputsSharingAListingNameKeepTheirOrder) {
         ASSERT_NE(at, std::string::npos) << one.err;
         EXPECT_TRUE(one.err.ends_with(c.warning)) << one.err;
     }
+
+    // Pairs among other files: the others run at once, each pair in input order, with
+    // the messages and listings of one job, however little output may wait.
+    dir.write("C/MAIN.PAS", "PROGRAM Third;\nBEGIN\nEND.\n");
+    dir.write("C/OTHER.PAS", "PROGRAM Another;\nVAR S: STRING;\nBEGIN\n  S := ''\nEND.\n");
+    dir.write("C/SOLO.PAS", "PROGRAM Solo;\nBEGIN\nEND.\n");
+    const std::vector<std::string> words = {"-o",         "*.LST",      "A/MAIN.PAS",  "B/OTHER.PAS",
+                                            "B/MAIN.PAS", "C/SOLO.PAS", "C/MAIN.PAS",  "C/OTHER.PAS"};
+    const Outcome one = ListFiles(dir, words, 1);
+    ASSERT_EQ(one.files.size(), 3u);
+    EXPECT_NE(one.files.at("MAIN.LST").find("THIRD"), std::string::npos);
+    EXPECT_NE(one.err.find("C/MAIN.PAS: its listing replaces that of B/MAIN.PAS in "), std::string::npos) << one.err;
+    for (std::size_t limit : {BatchOptions{}.heldOutputLimit, std::size_t{0}, std::size_t{1}}) {
+        const Outcome many = ListFiles(dir, words, 4, limit);
+        EXPECT_EQ(many.files, one.files) << limit;
+        EXPECT_EQ(many.err, one.err) << limit;
+        EXPECT_EQ(many.status, one.status) << limit;
+    }
 }
 
 // No listing replaces a source of the same run: a listing file that is another input is
