@@ -146,6 +146,11 @@ struct ParserFields {
     PendingPointer PendingPointers[PendingPointerSlots + 1] = {};  // [1..30]
     std::int16_t BlockDiagramDepth = 0;  // structured statements open in this body's diagram
     StatementCounters Statements{};      // for the code analysis
+
+    // --- the 6.0/7.0 words: where the token scanner takes them as reserved words
+    bool AsmBodyDue = false;             // an ASSEMBLER directive was read: the body is an ASM block
+    bool DirectivesDue = false;          // after a routine heading's ";": FAR, NEAR, EXPORT, ASSEMBLER
+    std::int16_t ObjectComponents = 0;   // object component lists open: PRIVATE, PUBLIC
 };
 
 struct ParserState : ParserFields {

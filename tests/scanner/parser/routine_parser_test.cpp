@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PROGRAM T; PROCEDURE P; END.", 11},
         ErrorCase{"PROGRAM T; PROCEDURE Outer; PROCEDURE P; END; BEGIN END.", 11},
         // An unknown directive is not consumed: the enclosing block finds no BEGIN or END.
-        ErrorCase{"PROGRAM T; PROCEDURE P; FAR; BEGIN END; BEGIN END.", 14},
+        ErrorCase{"PROGRAM T; PROCEDURE P; CDECL; BEGIN END; BEGIN END.", 14},
         ErrorCase{"PROGRAM T; FUNCTION F: Integer; INTERRUPT; BEGIN END; BEGIN END.", 14}));
 
 }  // namespace
