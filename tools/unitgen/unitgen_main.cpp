@@ -28,7 +28,7 @@ struct StandardUnit {
 };
 
 // SYSTEM first (every other unit depends on it), CRT before TURBO3, which uses it.
-constexpr std::array<StandardUnit, 8> StandardUnits = {{
+constexpr std::array<StandardUnit, 10> StandardUnits = {{
     {"SYSTEM.PAS", false},
     {"CRT.PAS", true},
     {"DOS.PAS", true},
@@ -37,6 +37,8 @@ constexpr std::array<StandardUnit, 8> StandardUnits = {{
     {"GRAPH.PAS", true},
     {"GRAPH3.PAS", true},
     {"TURBO3.PAS", true},
+    {"STRINGS.PAS", true},  // the 7.0 units: PChar comes from SYSTEM
+    {"WINDOS.PAS", true},
 }};
 static_assert(StandardUnits[0].source == "SYSTEM.PAS" && !StandardUnits[0].readsXref);
 
