@@ -196,9 +196,9 @@ procedure Break;                        { special: leaves the innermost FOR, WHI
 procedure Continue;                     { special: goes on with the next iteration of the innermost loop }
 procedure Include(var S; I: Byte);      { special: any set variable and a value of its base type }
 procedure Exclude(var S; I: Byte);      { special: any set variable and a value of its base type }
-function High(var X): LongInt;          { special: an ordinal type, array or string type, or a variable of one }
-function Low(var X): LongInt;           { special: an ordinal type, array or string type, or a variable of one }
-function Assigned(var P): Boolean;      { special: a pointer or procedural variable }
+function High(X: LongInt): LongInt;     { special: an ordinal type, array or string type, or a variable of one }
+function Low(X: LongInt): LongInt;      { special: an ordinal type, array or string type, or a variable of one }
+function Assigned(P: Pointer): Boolean; { special: a pointer or procedural variable }
 
 implementation
 

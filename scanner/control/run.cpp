@@ -27,6 +27,7 @@
 #include "scanner/control/unit_xref.h"
 #include "scanner/control/xref_file.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/parser/later_dialect.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/reserved_words.h"
@@ -301,6 +302,7 @@ void ScanFile(Scan& scan) {
     SetUnitState(scan, UnitState::Program);
     ResetUnitXref(scan);
     if (scan.Params.readXrefFile != YesNoOpt::No) LoadSystemXref(scan);
+    HideLaterSystemNames(scan);
 
     const ParamBlock& p = scan.Params;
     const TokenScanner& tok = scan.tok;

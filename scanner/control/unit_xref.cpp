@@ -7,6 +7,7 @@
 #include "scanner/control/xref_file.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/error_report.h"
+#include "scanner/parser/later_dialect.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 
@@ -107,6 +108,7 @@ void ParseUsesClause(Scan& scan, bool fromInterface) {
             IdentEntry* unit = ReferenceIdent(scan);
             unit->identClass = IdentClass::Unit;
         }
+        if (name == "STRINGS" || name == "WINDOS") NoteLaterDialect(scan);  // the 7.0 units
         if (!name.empty() && scan.Params.readXrefFile != YesNoOpt::No)
             LoadUsedUnit(scan, *record, name, fromInterface);
         NextToken(scan);

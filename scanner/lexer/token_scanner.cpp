@@ -10,6 +10,7 @@
 #include "scanner/listing/case_word.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/listing/html_capture.h"
+#include "scanner/parser/later_dialect.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -366,8 +367,8 @@ void ScanIdentifier(Scan& scan) {
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
     if (t.inAsm)
         t.ReservedWord = t.ReservedWord == Rw::End && !t.afterAt ? Rw::End : 0;
-    else if (t.ReservedWord == 0)
-        t.ReservedWord = LaterWordHere(scan);
+    else if (t.ReservedWord == 0 && (t.ReservedWord = LaterWordHere(scan)) != 0)
+        NoteLaterDialect(scan);
     // The upper-case form and the form as written are at hand already. The listing line
     // takes the word from where it was built, not from the copy just stored (a wide read
     // of bytes only just written would wait for them).

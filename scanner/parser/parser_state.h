@@ -151,6 +151,9 @@ struct ParserFields {
     bool AsmBodyDue = false;             // an ASSEMBLER directive was read: the body is an ASM block
     bool DirectivesDue = false;          // after a routine heading's ";": FAR, NEAR, EXPORT, ASSEMBLER
     std::int16_t ObjectComponents = 0;   // object component lists open: PRIVATE, PUBLIC
+    // SYSTEM's 7.0 additions, hidden until the first later construct (later_dialect.h).
+    bool LaterDialectSeen = false;
+    IdentEntry* LaterSystemEntries[16] = {};
 };
 
 struct ParserState : ParserFields {

@@ -4,6 +4,7 @@
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/parser/later_dialect.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"
@@ -53,6 +54,7 @@ void CopyParameter(IdentEntry* to, const IdentEntry* from) {
 // ARRAY OF before a parameter's element type (an open array parameter): consumed.
 bool OpenArrayOf(Scan& scan, IdentEntry* group) {
     if (!IsWord(scan, Rw::Array)) return false;
+    NoteLaterDialect(scan);
     Advance(scan);
     ExpectWord(scan, Rw::Of);
     Advance(scan);
@@ -65,6 +67,7 @@ bool OpenArrayOf(Scan& scan, IdentEntry* group) {
 IdentEntry* ParameterGroup(Scan& scan) {
     const bool isVar = IsWord(scan, Rw::Var);
     const bool isConst = IsWord(scan, Rw::Const);  // a value parameter that the routine does not change
+    if (isConst) NoteLaterDialect(scan);
     if (isVar || isConst) Advance(scan);
     IdentEntry* g = nullptr;
     ParseIdentList(scan, g);

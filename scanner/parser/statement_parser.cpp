@@ -571,8 +571,13 @@ IdentEntry* ParseDesignator(Scan& scan) {
     }
     const int level = LevelIndex(p);
     p.WithContext = nullptr;
+    const bool address = scan.tok.afterAt;
     IdentEntry* x = ReferenceIdent(scan);
-    if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
+    if (address && x != nullptr && x->identClass == IdentClass::Type && x->dataType == DataType::Object) {
+        // @Type.Method: the method's address, looked up among the object type's methods.
+        p.WithContext = nullptr;
+        p.RecordContext = x;
+    } else if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
         if (x == SelfEntry(scan)) x = p.WithRecords.Type(level, 1, 1);
         p.WithContext = x;
         p.RecordContext = x;
