@@ -414,8 +414,10 @@ void ParseInheritedCall(Scan& scan) {
     }
 }
 
-// A function named at a statement's start and not assigned to: a call (extended syntax).
+// A function named at a statement's start and not assigned to: a call (the extended syntax
+// of the later dialect, taken from its first construct on, so a 5.5 listing stays as it was).
 bool IsFunctionCallStatement(const Scan& scan, const IdentEntry* e) {
+    if (!scan.parse.LaterDialectSeen) return false;
     if (e->identClass != IdentClass::Functn && e->identClass != IdentClass::MthdFnc) return false;
     const TokenScanner& t = scan.tok;
     char after = t.NextChar;

@@ -136,15 +136,24 @@ TEST(Inherited, RefersToTheAncestorsMethod) {
 }
 
 TEST(ExtendedSyntax, AFunctionCalledAsAStatementPassesItsArguments) {
-    ParseRun run;
-    ASSERT_EQ(run.Run("PROGRAM T; VAR I: Integer;\nFUNCTION F(VAR X: Integer): Boolean; BEGIN F := True END;\n"
-                      "BEGIN\nF(I)\nEND."),
-              0);
-    EXPECT_EQ(ParseRun::Modes(run.Entry("I")), std::vector<RefMode>{RefMode::VarArgument});
-    const std::vector<RefMode> f = ParseRun::Modes(run.Entry("F"));
-    ASSERT_EQ(f.size(), 2u);
-    EXPECT_EQ(f[0], RefMode::Assigned);  // the result, in its own body
-    EXPECT_EQ(f[1], RefMode::Use);       // the call
+    // The CONST parameter shows the later dialect; without it the statement is read as in 5.5.
+    for (const bool later : {true, false}) {
+        ParseRun run;
+        const std::string text = std::string("PROGRAM T; VAR I: Integer;\nFUNCTION F(VAR X: Integer") +
+                                 (later ? "; CONST Y: Integer" : "") +
+                                 "): Boolean; BEGIN F := True END;\nBEGIN\nF(I)\nEND.";
+        ASSERT_EQ(run.Run(text), 0);
+        const std::vector<RefMode> f = ParseRun::Modes(run.Entry("F"));
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(f[0], RefMode::Assigned);  // the result, in its own body
+        if (later) {
+            EXPECT_EQ(f[1], RefMode::Use);  // the call
+            EXPECT_EQ(ParseRun::Modes(run.Entry("I")), std::vector<RefMode>{RefMode::VarArgument});
+        } else {
+            EXPECT_EQ(f[1], RefMode::Assigned);
+            EXPECT_EQ(ParseRun::Modes(run.Entry("I")), std::vector<RefMode>{RefMode::Use});
+        }
+    }
 }
 
 TEST(CallDirectives, SetTheCallModel) {
