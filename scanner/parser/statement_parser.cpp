@@ -390,6 +390,7 @@ IdentEntry* ParseInheritedMethod(Scan& scan) {
         // Looked up in a context whose field list starts at the inherited entry.
         IdentEntry context = *inherited;
         context.fields = inherited;
+        ClearContexts(p);
         p.RecordContext = &context;
         p.refMode = RefMode::Use;
         x = ReferenceIdent(scan);
