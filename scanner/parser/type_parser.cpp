@@ -251,7 +251,7 @@ void ParseFunctionType(Scan& scan, IdentEntry* entity) {
         DeclareIdent(scan, declared, true);
     }
     Advance(scan);
-    ExpectToken(scan, Tk::Semicolon);
+    if (!IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);  // "=": a typed constant's value follows
 }
 
 // field-group = ident-list ":" type   (fields of a record or instance variables of an object)
@@ -502,7 +502,7 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     case Rw::Procedure:
         Advance(scan);
         ParseProceduralParameters(scan, entity);
-        ExpectToken(scan, Tk::Semicolon);
+        if (!IsToken(scan, Tk::Equal)) ExpectToken(scan, Tk::Semicolon);  // "=": a typed constant's value follows
         entity->dataType = DataType::Procedr;
         break;
     case Rw::Function:

@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"const and open array parameters",
                    "PROGRAM T; PROCEDURE P(CONST S: String; VAR A: ARRAY OF Integer; CONST B: ARRAY OF Char;\n"
                    "  CONST Untyped; X: ARRAY OF STRING); BEGIN END;\nBEGIN END."},
+        AcceptCase{"typed constants of procedural types",
+                   "PROGRAM T; PROCEDURE A; BEGIN END; FUNCTION F(X: Integer): Integer; BEGIN END;\n"
+                   "CONST P: PROCEDURE = A; G: FUNCTION(X: Integer): Integer = F;\n"
+                   "  Table: ARRAY[0..1] OF PROCEDURE = (A, A);\n  Title: PChar = 'x'; Z: ARRAY[0..1] OF Char = 'ab';\n"
+                   "BEGIN P; Table[0] END."},
         AcceptCase{"break, continue, extended syntax and addresses",
                    "PROGRAM T; VAR I: Integer; P: Pointer; FUNCTION F(VAR X: Integer): Boolean; BEGIN END;\n"
                    "BEGIN WHILE True DO BEGIN F(I); IF I > 0 THEN Break; Continue END; P := @F END."}));
