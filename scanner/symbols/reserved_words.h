@@ -64,8 +64,6 @@ static_assert(ReservedWordCount + LaterWordCount < 64, "every word number fits a
 // The number of an upper-case key that is one of the later words, or 0.
 constexpr std::uint8_t LookupLaterWord(std::string_view key) {
     if (key.size() < 3 || key.size() > 9) return 0;
-    const char c = key[0];
-    if (c != 'A' && c != 'I' && c != 'F' && c != 'N' && c != 'E' && c != 'P') return 0;
     for (std::size_t i = 0; i < LaterWords.size(); ++i)
         if (LaterWords[i] == key) return static_cast<std::uint8_t>(ReservedWordCount + 1 + i);
     return 0;
