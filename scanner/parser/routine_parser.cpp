@@ -229,7 +229,9 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     bool inObject = p.InMethodList;
     IdentEntry* objectType = nullptr;
     IdentEntry* e = FindIdent(scan, false);
-    if (e != nullptr && e->dataType == DataType::Object && !p.InMethodList) {
+    // Only an object type starts Type.Method: a function whose result points to an object has
+    // that data type too.
+    if (e != nullptr && e->dataType == DataType::Object && e->identClass == IdentClass::Type && !p.InMethodList) {
         objectType = ReferenceIdent(scan);  // a method body: Type.Method
         p.RecordContext = objectType;
         Advance(scan);
