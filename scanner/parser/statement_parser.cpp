@@ -335,7 +335,8 @@ bool IsAssemblerPrefix(std::string_view key) {
 void AsmText(Scan& scan) {
     ParserState& p = Parser(scan);
     bool mnemonicDue = true;  // at an instruction's start: the next word is its mnemonic
-    std::uint16_t line = 0;   // the line of the previous word
+    // The line of the previous word: the main file's line and the include file's, if any.
+    std::uint32_t line = 0;
     scan.tok.inAsm = true;
     Advance(scan);
     while (!AtEnd(scan) && !IsWord(scan, Rw::End)) {
@@ -343,8 +344,11 @@ void AsmText(Scan& scan) {
             mnemonicDue = true;
         } else if (IsToken(scan, Tk::Ident)) {
             const std::string_view key = scan.tok.IdentKey.view();
-            if (scan.tok.CurrentPosition.line != line) mnemonicDue = true;
-            line = scan.tok.CurrentPosition.line;
+            const std::uint8_t depth = scan.incl.IncludeDepth;
+            const std::uint32_t now = std::uint32_t{scan.listing.MainLineNumber} << 16 |
+                                      (depth > 0 && depth <= MaxIncludeDepth ? scan.listing.IncludeLineNumber[depth] : 0u);
+            if (now != line) mnemonicDue = true;
+            line = now;
             if (scan.tok.afterAt) {
                 // a label, or @Result and the like
             } else if (mnemonicDue) {
