@@ -178,6 +178,28 @@ procedure GetDir(D: Byte; var S: String);
 function ParamCount: Word;
 function ParamStr(Index: Word): String;
 
+{ The additions of the 7.0 real-mode unit.  A source of the 5.5 dialect
+  that names none of them lists as before: they are only seen where used. }
+type
+  PChar = ^Char;
+  OpenString = String;                  { special: a VAR string parameter of any declared length }
+
+var
+  Test8086: Byte;
+  SelectorInc: Word;
+  Seg0040: Word;
+  SegA000: Word;
+  SegB000: Word;
+  SegB800: Word;
+
+procedure Break;                        { special: leaves the innermost FOR, WHILE or REPEAT }
+procedure Continue;                     { special: goes on with the next iteration of the innermost loop }
+procedure Include(var S; I: Byte);      { special: any set variable and a value of its base type }
+procedure Exclude(var S; I: Byte);      { special: any set variable and a value of its base type }
+function High(X: LongInt): LongInt;     { special: an ordinal type, array or string type, or a variable of one }
+function Low(X: LongInt): LongInt;      { special: an ordinal type, array or string type, or a variable of one }
+function Assigned(P: Pointer): Boolean; { special: a pointer or procedural variable }
+
 implementation
 
 end.

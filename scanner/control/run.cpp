@@ -26,6 +26,7 @@
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/printer.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/lexer/later_dialect.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/parser/uses_clause.h"
@@ -273,6 +274,7 @@ void ScanFile(Scan& scan) {
     SetUnitState(scan, UnitState::Program);
     ResetUnitXref(scan);
     if (scan.Params.readXrefFile != YesNoOpt::No) LoadSystemXref(scan);
+    HideLaterSystemNames(scan);
 
     const ParamBlock& p = scan.Params;
     const TokenScanner& tok = scan.tok;

@@ -92,6 +92,9 @@ struct ScanHooks {
     // Unit XREF files not found along the search are looked for in the program's data
     // directory (the standard units' files); tests turn this off.
     bool dataDirectoryXref = true;
+    // The source is of the later dialect from its start: SYSTEM's 7.0 additions are not
+    // hidden (the generator sets it for the 7.0 standard units).
+    bool laterDialect = false;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
     // When set, XREF files are read through this store of parsed files (a batch run over many sources).

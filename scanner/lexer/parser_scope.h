@@ -23,6 +23,14 @@ struct ParserScope {
     PStr<20> AutoCommentText[AutoCommentSlots] = {};
     std::int16_t AutoCommentDepth = 0;
     bool AutoCommentRequest = false;
+    // --- the 6.0/7.0 words: where the token scanner takes them as reserved words
+    bool AsmBodyDue = false;            // an ASSEMBLER directive was read: the body is an ASM block
+    bool DirectivesDue = false;         // after a routine heading's ";": FAR, NEAR, EXPORT, ASSEMBLER
+    std::int16_t ObjectComponents = 0;  // object component lists open: PRIVATE, PUBLIC
+    // --- the later dialect: seen once a construct of it is read (a later reserved word is
+    // one); until then SYSTEM's later additions are hidden
+    bool LaterDialectSeen = false;
+    IdentEntry* LaterSystemEntries[16] = {};
 };
 
 // The current lexical level as an index into the level tables (0..15 whatever the

@@ -11,6 +11,7 @@
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/parser_scope.h"
+#include "scanner/lexer/later_dialect.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
 
@@ -270,6 +271,51 @@ void Directive(Scan& scan) {
 
 // --- Tokens -----------------------------------------------------------------------------
 
+// The first character after the current word that is not a blank, as far as the line
+// shows it (NextChar alone on a line of an include file).
+char NextNonBlank(const TokenScanner& t) {
+    if (!t.InMainFile || !IsBlank(t.NextChar)) return t.NextChar;
+    for (std::size_t i = t.Column - 1u; i < t.activeEnd; ++i)
+        if (!IsBlank(t.LineBuffer[i])) return t.LineBuffer[i];
+    return NoChar;
+}
+
+// A later word where the parser's state shows that a 5.5 source could not have an
+// identifier of that name (the rule is given with the words, in reserved_words.h).
+std::uint8_t LaterWordHere(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    const std::uint8_t w = LookupLaterWord(t.IdentKey.view());
+    if (w == 0) return 0;
+    const ParserScope& p = scan.scope;
+    switch (w) {
+    case Rw::Asm:
+    case Rw::Inherited: {
+        if (p.BlockLevel <= 0 && !(w == Rw::Asm && p.AsmBodyDue)) return 0;
+        const IdentEntry* e = FindIdent(scan, false);
+        return e == nullptr || e->identClass == IdentClass::Undefnd ? w : 0;
+    }
+    case Rw::Private:
+    case Rw::Public: {
+        const bool componentStart = t.prevKind == static_cast<std::uint8_t>(Token::Semicolon) ||
+                                    t.prevKind == static_cast<std::uint8_t>(Token::RParen) ||
+                                    (t.prevKind == static_cast<std::uint8_t>(Token::Ident) && t.prevWord == Rw::Object);
+        if (p.ObjectComponents <= 0 || !componentStart) return 0;
+        const char after = NextNonBlank(t);
+        return after == ':' || after == ',' ? 0 : w;
+    }
+    default:  // FAR, NEAR, EXPORT, ASSEMBLER
+        return p.DirectivesDue ? w : 0;
+    }
+}
+
+// Whether the directives after a routine heading may still go on after this token.
+bool KeepsDirectivesDue(const TokenScanner& t) {
+    if (t.TokenKind == Token::Semicolon) return true;
+    if (t.TokenKind != Token::Ident) return false;
+    const std::uint8_t w = t.ReservedWord;
+    return (w >= Rw::Far && w <= Rw::Assembler) || w == Rw::Forward || w == Rw::Interrupt || w == Rw::Virtual;
+}
+
 void ScanIdentifier(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
@@ -308,11 +354,17 @@ void ScanIdentifier(Scan& scan) {
     }
     t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
+    if (t.inAsm)
+        t.ReservedWord = t.ReservedWord == Rw::End && !t.afterAt ? Rw::End : 0;
+    else if (t.ReservedWord == 0 && (t.ReservedWord = LaterWordHere(scan)) != 0)
+        NoteLaterDialect(scan);
     // The upper-case form and the form as written are at hand already. The listing line
     // takes the word from where it was built, not from the copy just stored (a wide read
     // of bytes only just written would wait for them).
     const bool reserved = t.ReservedWord != 0;
-    const CaseMode mode = reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase;
+    // Assembler text is listed as written.
+    const CaseMode mode = reserved ? scan.Params.reserveWordCase
+                                   : t.inAsm ? CaseMode::AsIs : scan.Params.identifierCase;
     const PStr<20>* listed = &t.RawText;  // As Is, and any value a damaged record holds
     if (mode == CaseMode::Upper) {
         listed = &t.IdentKey;
@@ -369,8 +421,24 @@ void ScanNumber(Scan& scan) {
         t.IdentKey.push_back(t.CurChar);
         AppendDigits(scan, false);
     }
+    // In assembler text a number runs on into its letters: 0FFh, 10b.
+    while (t.inAsm && IsIdentChar(t.NextChar)) {
+        GetChar(scan);
+        t.IdentKey.push_back(Upper(t.CurChar));
+    }
     t.RawText = t.IdentKey;
     t.TokenText = t.IdentKey;
+}
+
+// In assembler text: a string in double quotes, on its line.
+void ScanAsmString(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    t.TokenKind = Token::Strng;
+    t.StringValue.clear();
+    while (t.NextChar != '"' && t.NextChar != NoChar && !t.AtEndOfText) GetChar(scan);
+    if (t.NextChar == '"') GetChar(scan);
+    t.RawText.clear();
+    t.TokenText.clear();
 }
 
 // A literal: quoted parts, "#" character codes and "^" control characters in a row.
@@ -516,6 +584,13 @@ bool Dispatch(Scan& scan) {
             return two('>', Token::NotEqual, Token::Less);
         default:
             if (t.AtEndOfText) return true;  // the kind stays 0
+            if (t.inAsm) {
+                if (c == '"') {
+                    ScanAsmString(scan);
+                    return true;
+                }
+                return one(Token::Backslash);  // an assembler symbol (?, &, %, !, |): passed over
+            }
             ReportSourceError(scan, Err::UnknownSymbol);
             return true;
     }
@@ -605,6 +680,9 @@ void NextToken(Scan& scan) {
     TokenScanner& t = scan.tok;
     if (t.AtEndOfText) return;
     PollStop(scan);
+    t.prevKind = t.TokenKindValue();
+    t.prevWord = t.ReservedWord;
+    t.afterAt = false;
     t.RawText.clear();
     t.ReservedWord = 0;
     if (t.AtEndOfText) return;
@@ -622,12 +700,14 @@ void NextToken(Scan& scan) {
         } while (IsBlank(t.CurChar));
         if (t.CurChar == '-' && IsDigit(t.NextChar)) GetChar(scan);  // the sign is listed, not a token
         if (t.CurChar == '@') {
+            t.afterAt = true;
             do GetChar(scan);  // the address operator is listed, not a token
-            while (t.CurChar == ' ');
+            while (t.CurChar == ' ' || (t.inAsm && t.CurChar == '@'));
         }
         if (Dispatch(scan)) break;
     }
     if (!HasText(t.TokenKind)) t.TokenText.clear();
+    if (scan.scope.DirectivesDue && !KeepsDirectivesDue(t)) scan.scope.DirectivesDue = false;
 }
 
 }  // namespace kaldo

@@ -109,6 +109,14 @@ struct TokenScanner {
     // Each token polls the keyboard for the stop prompt, unless no poll can find a key or
     // present the screen (a batch run's console).
     bool pollStop = true;
+    // The 6.0/7.0 dialect: inside an ASM block only END is a reserved word, numbers take
+    // their suffixes (0FFh) and any other character is a symbol; a word right after "@"
+    // (a local label) never ends the block. The previous token tells where a later
+    // directive word may stand.
+    bool inAsm = false;
+    bool afterAt = false;
+    std::uint8_t prevKind = 0;
+    std::uint8_t prevWord = 0;
 
     // The kind as its number 0..30, for code that saves and restores it.
     std::uint8_t TokenKindValue() const { return static_cast<std::uint8_t>(TokenKind); }

@@ -63,6 +63,8 @@ void WriteCodeAnalysis(Scan& scan) {
     const std::uint16_t counts[] = {st.ifCount, st.forCount, st.caseCount, st.whileCount, st.repeatCount, st.gotoCount};
     if (scan.hooks.html) HtmlChart(scan, HtmlChartKind::Statements);
     for (std::size_t i = 0; i < StatementLabels.size(); ++i) WriteCount(scan, StatementLabels[i], counts[i], 4);
+    // ASM blocks are counted with the statements; a text without one lists as before.
+    if (st.asmCount != 0) WriteCount(scan, "     ASM Statements:     ", st.asmCount, 4);
 
     WriteListingLine(scan, "");
     WriteListingLine(scan, "  Commented Percentages");

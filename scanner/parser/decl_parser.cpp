@@ -329,7 +329,11 @@ void ParseBlock(Scan& scan) {
     ParseDeclarations(scan);
     if (scan.parse.LexicalLevel == 1 && scan.Params.sourceListing == SourceListingMode::Procedural)
         ParserFinishSourcePage(scan);
-    if (!AtEnd(scan)) ParseCompoundStatement(scan);
+    if (AtEnd(scan)) return;
+    if (IsWord(scan, Rw::Asm))
+        ParseAsmStatement(scan);  // the body of an ASSEMBLER routine
+    else
+        ParseCompoundStatement(scan);
 }
 
 // { label-section | const-section | type-section | var-section | routine }

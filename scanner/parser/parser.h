@@ -60,6 +60,8 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind);
 void ParseParameterList(Scan& scan, IdentEntry* routine);
 // Ends the scope of the routine whose level was just left (LexicalLevel already lowered).
 void CloseScope(Scan& scan, bool hadBody);
+// FAR, NEAR, EXPORT and ASSEMBLER after a routine heading, each with its ";" (routine may be nil).
+void ParseCallDirectives(Scan& scan, IdentEntry* routine);
 
 // ---- Type parser --------------------------------------------------------------------
 
@@ -89,6 +91,8 @@ std::uint8_t UnitNumber(Scan& scan, const IdentEntry* unit);
 void ParseCompoundStatement(Scan& scan);
 // One statement, possibly empty.
 void ParseStatement(Scan& scan);
+// An ASM block (a statement, or the body of an ASSEMBLER routine), with the token ASM current.
+void ParseAsmStatement(Scan& scan);
 // Walks an expression up to a token of `stopTokens` or a reserved word of `stopWords`.
 void ParseExpression(Scan& scan, TokenSet stopTokens, WordSet stopWords);
 // One designator with its selectors; returns the entry of the last identifier looked up.

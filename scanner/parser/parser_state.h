@@ -141,6 +141,7 @@ struct ParserFields : ParserScope {
     OuterPointer OuterPointers[PendingPointerSlots + 1] = {};      // [1..30], for this TYPE section
     std::int16_t BlockDiagramDepth = 0;  // structured statements open in this body's diagram
     StatementCounters Statements{};      // for the code analysis
+
 };
 
 struct ParserState : ParserFields {

@@ -4,6 +4,7 @@
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/lexer/later_dialect.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"
@@ -15,7 +16,7 @@ namespace kaldo {
 namespace {
 
 constexpr WordSet BodyStarters = MakeWordSet({Rw::Const, Rw::Constructor, Rw::Destructor, Rw::Function, Rw::Label,
-                                              Rw::Procedure, Rw::Type, Rw::Var, Rw::Begin});
+                                              Rw::Procedure, Rw::Type, Rw::Var, Rw::Begin, Rw::Asm});
 
 // A type name in a heading: an identifier, or the reserved word STRING.
 bool IsTypeName(Scan& scan) { return IsPlainIdent(scan) || scan.tok.IdentKey == "STRING"; }
@@ -50,20 +51,37 @@ void CopyParameter(IdentEntry* to, const IdentEntry* from) {
     to->firstParam = from->firstParam;
 }
 
-// [VAR] ident-list [ ":" ( type-ident | STRING | FILE ) ]; returns the group's first entry.
+// ARRAY OF before a parameter's element type (an open array parameter): consumed.
+bool OpenArrayOf(Scan& scan, IdentEntry* group) {
+    if (!IsWord(scan, Rw::Array)) return false;
+    NoteLaterDialect(scan);
+    Advance(scan);
+    ExpectWord(scan, Rw::Of);
+    Advance(scan);
+    group->isArray = true;
+    return true;
+}
+
+// [VAR | CONST] ident-list [ ":" [ ARRAY OF ] ( type-ident | STRING | FILE ) ]; returns the
+// group's first entry.
 IdentEntry* ParameterGroup(Scan& scan) {
     const bool isVar = IsWord(scan, Rw::Var);
-    if (isVar) Advance(scan);
+    const bool isConst = IsWord(scan, Rw::Const);  // a value parameter that the routine does not change
+    if (isConst) NoteLaterDialect(scan);
+    if (isVar || isConst) Advance(scan);
     IdentEntry* g = nullptr;
     ParseIdentList(scan, g);
-    if (!IsToken(scan, Tk::Colon) && isVar) {
-        g->dataType = DataType::Undefnd;  // untyped VAR parameter
-        g->identClass = IdentClass::VarParm;
+    if (!IsToken(scan, Tk::Colon) && (isVar || isConst)) {
+        g->dataType = DataType::Undefnd;  // untyped VAR or CONST parameter
+        g->identClass = isVar ? IdentClass::VarParm : IdentClass::FrmParm;
     } else {
         Advance(scan);
+        const bool openArray = OpenArrayOf(scan, g);
         if (!IsPlainIdent(scan) && scan.tok.IdentKey != "STRING" && scan.tok.IdentKey != "FILE")
             SourceError(scan, 12);
-        if (scan.tok.IdentKey == "STRING" && Word(scan) == Rw::String) {
+        if (openArray && Word(scan) != 0) {
+            // ARRAY OF STRING, ARRAY OF FILE: the element type is not copied.
+        } else if (scan.tok.IdentKey == "STRING" && Word(scan) == Rw::String) {
             g->dataType = DataType::String;
         } else if (scan.tok.IdentKey == "FILE" && Word(scan) == Rw::File) {
             g->isFile = true;
@@ -73,6 +91,7 @@ IdentEntry* ParameterGroup(Scan& scan) {
             g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->fields)) : 0;
             g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->typeEntry)) : 0;
         }
+        if (openArray) g->isArray = true;
         g->identClass = isVar ? IdentClass::VarParm : IdentClass::FrmParm;
         Advance(scan);
     }
@@ -123,6 +142,7 @@ void NewRoutineHeading(Scan& scan, RoutineKind kind, bool inObject) {
         p.LexicalLevel = static_cast<std::int16_t>(p.LexicalLevel - 1);
         CloseScope(scan, false);  // a heading without a body here
     }
+    p.DirectivesDue = true;
     Advance(scan);
 }
 
@@ -162,6 +182,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
         p.WithRecords.Store(level, 1, 1, objectType, nullptr);
     }
     ExpectToken(scan, Tk::Semicolon);
+    p.DirectivesDue = true;
     Advance(scan);
 }
 
@@ -208,7 +229,9 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     bool inObject = p.InMethodList;
     IdentEntry* objectType = nullptr;
     IdentEntry* e = FindIdent(scan, false);
-    if (e != nullptr && e->dataType == DataType::Object && !p.InMethodList) {
+    // Only an object type starts Type.Method: a function whose result points to an object has
+    // that data type too.
+    if (e != nullptr && e->dataType == DataType::Object && e->identClass == IdentClass::Type && !p.InMethodList) {
         objectType = ReferenceIdent(scan);  // a method body: Type.Method
         p.RecordContext = objectType;
         Advance(scan);
@@ -238,15 +261,17 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     ParserState& p = scan.parse;
     if (scan.Params.sourceListing == SourceListingMode::Procedural && !p.InInterface) ParserFinishSourcePage(scan);
     ParseRoutineHeading(scan, kind);
+    const int level = LevelIndex(p);
+    IdentEntry* routine = p.ScopeOwner[p.InInterface && level < MaxLexicalLevel ? level + 1 : level];
+    ParseCallDirectives(scan, routine);
     if (p.InInterface) {
-        const int inner = LevelIndex(p) + 1;
-        IdentEntry* routine = inner <= MaxLexicalLevel ? p.ScopeOwner[inner] : nullptr;
         // An interrupt handler's heading may say so in the interface too.
         if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt)) {
             if (routine != nullptr) routine->isInterrupt = true;
             Advance(scan);
             ExpectToken(scan, Tk::Semicolon);
             Advance(scan);
+            ParseCallDirectives(scan, routine);
         }
         // An INLINE routine of the interface: its code bytes follow its heading there.
         if (IsWord(scan, Rw::Inline)) {
@@ -264,8 +289,6 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
         }
         return;
     }
-    const int level = LevelIndex(p);
-    IdentEntry* routine = p.ScopeOwner[level];
     bool hadBody = false;
     // A method body may repeat its VIRTUAL; INTERRUPT may come before FORWARD or EXTERNAL.
     if (routine != nullptr && IsMethodClass(routine->identClass) && IsWord(scan, Rw::Virtual)) {
@@ -278,6 +301,7 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
         Advance(scan);
         ExpectToken(scan, Tk::Semicolon);
         Advance(scan);
+        ParseCallDirectives(scan, routine);
     }
     if (IsWord(scan, Rw::Inline)) {
         if (routine != nullptr) routine->isInline = true;
@@ -296,6 +320,7 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
             Advance(scan);
             ExpectToken(scan, Tk::Semicolon);
             Advance(scan);
+            ParseCallDirectives(scan, routine);
         }
         ParseBlock(scan);
         ExpectToken(scan, Tk::Semicolon);
@@ -325,7 +350,7 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
 
 // parameters: group { ";" group }
 void ParseParameterList(Scan& scan, IdentEntry* routine) {
-    if (!IsWord(scan, Rw::Var) && !IsPlainIdent(scan)) return;
+    if (!IsWord(scan, Rw::Var) && !IsWord(scan, Rw::Const) && !IsPlainIdent(scan)) return;
     IdentEntry* g = ParameterGroup(scan);
     if (routine != nullptr) routine->firstParam = g;
     IdentEntry* last = LastInList(g);
@@ -337,6 +362,18 @@ void ParseParameterList(Scan& scan, IdentEntry* routine) {
             last->nextInList = g;
             last = LastInList(g);
         }
+    }
+}
+
+void ParseCallDirectives(Scan& scan, IdentEntry* routine) {
+    while (IsToken(scan, Tk::Ident) && Word(scan) >= Rw::Far && Word(scan) <= Rw::Assembler) {
+        const std::uint8_t word = Word(scan);
+        if (routine != nullptr && word == Rw::Far) routine->isFar = true;
+        if (routine != nullptr && word == Rw::Near) routine->isFar = false;
+        if (word == Rw::Assembler) scan.parse.AsmBodyDue = true;
+        Advance(scan);
+        ExpectToken(scan, Tk::Semicolon);
+        Advance(scan);
     }
 }
 

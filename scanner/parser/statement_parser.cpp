@@ -3,6 +3,8 @@
 // the counters, the block levels, the block diagram and the automatic END comments.
 #include <string_view>
 
+#include "scanner/lexer/include_files.h"
+#include "scanner/lexer/listing_line.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/statement_parser.h"
 #include "scanner/parser/statement_support.h"
@@ -355,6 +357,135 @@ void ParseGoto(Scan& scan) {
     Advance(scan);
 }
 
+// Words of the assembler that stand for themselves, never for a Pascal entity: registers
+// and the operators of operands.
+bool IsAssemblerWord(std::string_view key) {
+    constexpr std::string_view words[] = {
+        "AX",  "BX",  "CX",   "DX",    "SI",     "DI",  "BP",   "SP",    "AL",   "AH",  "BL",  "BH",   "CL",
+        "CH",  "DL",  "DH",   "CS",    "DS",     "ES",  "SS",   "FS",    "GS",   "EAX", "EBX", "ECX",  "EDX",
+        "ESI", "EDI", "EBP",  "ESP",   "ST",     "PTR", "OFFSET", "SEG", "TYPE", "BYTE", "WORD", "DWORD",
+        "QWORD", "TBYTE", "NEAR", "FAR", "SHORT", "LOW", "HIGH", "AND", "OR",   "XOR", "NOT", "SHL",  "SHR",
+        "MOD", "DUP", "VMTOFFSET"};
+    for (std::string_view w : words)
+        if (w == key) return true;
+    return false;
+}
+
+// Prefixes after which the next word is still the instruction's mnemonic.
+bool IsAssemblerPrefix(std::string_view key) {
+    return key == "REP" || key == "REPE" || key == "REPNE" || key == "REPZ" || key == "REPNZ" || key == "LOCK" ||
+           key == "SEGCS" || key == "SEGDS" || key == "SEGES" || key == "SEGSS";
+}
+
+// The assembler text of an ASM block, up to its END. Not parsed as Pascal: an operand
+// word that names a declared Pascal entity (a variable, constant, routine, type or field)
+// is recorded as a use of it; mnemonics, labels (after "@"), registers and operators are
+// not, nor words that name nothing declared.
+void AsmText(Scan& scan) {
+    ParserState& p = Parser(scan);
+    bool mnemonicDue = true;  // at an instruction's start: the next word is its mnemonic
+    // The line of the previous word: the main file's line and the include file's, if any.
+    std::uint32_t line = 0;
+    scan.tok.inAsm = true;
+    Advance(scan);
+    while (!AtEnd(scan) && !IsWord(scan, Rw::End)) {
+        if (IsToken(scan, Tk::Semicolon)) {
+            mnemonicDue = true;
+        } else if (IsToken(scan, Tk::Ident)) {
+            const std::string_view key = scan.tok.IdentKey.view();
+            const std::uint8_t depth = scan.incl.IncludeDepth;
+            const std::uint32_t now = std::uint32_t{scan.listing.MainLineNumber} << 16 |
+                                      (depth > 0 && depth <= MaxIncludeDepth ? scan.listing.IncludeLineNumber[depth] : 0u);
+            if (now != line) mnemonicDue = true;
+            line = now;
+            if (scan.tok.afterAt) {
+                // a label, or @Result and the like
+            } else if (mnemonicDue) {
+                mnemonicDue = IsAssemblerPrefix(key) || scan.tok.NextChar == ':';
+            } else if (!IsAssemblerWord(key)) {
+                const IdentEntry* e = FindIdent(scan, false);
+                if (e != nullptr && e->identClass != IdentClass::Undefnd) {
+                    p.refMode = RefMode::Use;
+                    p.ScratchRef = ReferenceIdent(scan);
+                }
+            }
+        }
+        Advance(scan);
+    }
+    scan.tok.inAsm = false;
+}
+
+// INHERITED method: the method of the ancestor of the method body's object, recorded as a
+// use; returns its entry with the token after it current.
+IdentEntry* ParseInheritedMethod(Scan& scan) {
+    ParserState& p = Parser(scan);
+    Advance(scan);
+    if (!IsPlainIdent(scan)) SourceError(scan, 12);
+    // The object's own fields come before its ancestor's in its field chain: the entry
+    // after the first of this name is the one inherited.
+    IdentEntry* inherited = nullptr;
+    if (const IdentEntry* object = p.WithRecords.Type(LevelIndex(p), 1, 1); object != nullptr) {
+        const std::string_view key = scan.tok.IdentKey.view();
+        IdentEntry* own = nullptr;
+        for (IdentEntry* f = object->fields; f != nullptr; f = f->nextField) {
+            if (f->name.view() != key) continue;
+            if (own == nullptr) {
+                own = f;
+                continue;
+            }
+            inherited = f;
+            break;
+        }
+        if (inherited == nullptr) inherited = own;
+    }
+    IdentEntry* x = nullptr;
+    if (inherited != nullptr) {
+        // Looked up in a context whose field list starts at the inherited entry.
+        IdentEntry context = *inherited;
+        context.fields = inherited;
+        ClearContexts(p);
+        p.RecordContext = &context;
+        p.refMode = RefMode::Use;
+        x = ReferenceIdent(scan);
+        p.RecordContext = nullptr;
+        Advance(scan);
+    } else {
+        x = ParseDesignator(scan);
+    }
+    ClearContexts(p);
+    return x;
+}
+
+// INHERITED method [ arguments ]
+void ParseInheritedCall(Scan& scan) {
+    ParserState& p = Parser(scan);
+    IdentEntry* c = ParseInheritedMethod(scan);
+    if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, false);
+    p.refMode = RefMode::Use;
+    while (!AtStatementEnd(scan)) {
+        Advance(scan);
+        if (IsPlainIdent(scan)) SurplusArgument(scan);
+    }
+}
+
+// A function named at a statement's start and not assigned to: a call (the extended syntax
+// of the later dialect, taken from its first construct on, so a 5.5 listing stays as it was).
+bool IsFunctionCallStatement(const Scan& scan, const IdentEntry* e) {
+    if (!scan.parse.LaterDialectSeen) return false;
+    if (e->identClass != IdentClass::Functn && e->identClass != IdentClass::MthdFnc) return false;
+    const TokenScanner& t = scan.tok;
+    char after = t.NextChar;
+    if ((after == ' ' || after == '\t') && t.InMainFile) {
+        after = NoChar;
+        for (std::size_t i = t.Column - 1u; i < t.activeEnd; ++i)
+            if (t.LineBuffer[i] != ' ' && t.LineBuffer[i] != '\t') {
+                after = t.LineBuffer[i];
+                break;
+            }
+    }
+    return after == '(' || after == ';';
+}
+
 // assignment = designator ":=" expression;  call = designator [ arguments ]
 void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
     ParserState& p = Parser(scan);
@@ -366,7 +497,7 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
             if (IsToken(scan, Tk::Assign)) Advance(scan);
         } else if (e->identClass == IdentClass::Procedr || e->identClass == IdentClass::Cnstrct ||
                    e->identClass == IdentClass::Destrct || e->identClass == IdentClass::MthdPrc ||
-                   e->dataType == DataType::Procedr) {
+                   e->dataType == DataType::Procedr || IsFunctionCallStatement(scan, e)) {
             p.refMode = RefMode::Use;
             IdentEntry* c = ParseDesignator(scan);
             ClearContexts(p);
@@ -415,6 +546,24 @@ void ParseCompoundStatement(Scan& scan) {
     Advance(scan);
 }
 
+// ASM text END: levels, diagram and END comment as a compound statement's.
+void ParseAsmStatement(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.AsmBodyDue = false;
+    p.Statements.asmCount += 1;
+    p.BlockLevel += 1;
+    p.AutoCommentDepth += 1;
+    DiagramOpen(scan);
+    SetLineBlockLevel(scan, p.BlockLevel);
+    AsmText(scan);
+    DiagramClose(scan);
+    p.BlockLevel -= 1;
+    p.AutoCommentDepth -= 1;
+    ExpectWord(scan, Rw::End);
+    p.AutoCommentRequest = AutoCommentingOn(scan);
+    Advance(scan);
+}
+
 void ParseStatement(Scan& scan) {
     NestingLevel level(scan);
     ParserState& p = Parser(scan);
@@ -439,6 +588,8 @@ void ParseStatement(Scan& scan) {
     case Rw::Inline: ParseInline(scan); break;
     case Rw::Goto: ParseGoto(scan); break;
     case Rw::Begin: ParseCompoundStatement(scan); break;
+    case Rw::Asm: ParseAsmStatement(scan); break;
+    case Rw::Inherited: ParseInheritedCall(scan); break;
     default: ParseSimpleStatement(scan, e); break;
     }
     if (PStr<20>* slot = CommentSlot(p); slot != nullptr) slot->clear();
@@ -448,11 +599,12 @@ void ParseExpression(Scan& scan, TokenSet stopTokens, WordSet stopWords) {
     NestingLevel level(scan);
     ParserState& p = Parser(scan);
     while (!AtEnd(scan) && !InTokenSet(scan, stopTokens) && !InWordSet(scan, stopWords)) {
-        if (!IsPlainIdent(scan)) {
+        const bool inherited = IsWord(scan, Rw::Inherited);
+        if (!inherited && !IsPlainIdent(scan)) {
             Advance(scan);
             continue;
         }
-        IdentEntry* x = ParseDesignator(scan);
+        IdentEntry* x = inherited ? ParseInheritedMethod(scan) : ParseDesignator(scan);
         ClearContexts(p);
         bool function = x != nullptr && (x->identClass == IdentClass::Functn || x->identClass == IdentClass::Cnstrct ||
                                          x->identClass == IdentClass::MthdFnc || x->isFunctionType);
@@ -475,8 +627,13 @@ IdentEntry* ParseDesignator(Scan& scan) {
     }
     const int level = LevelIndex(p);
     p.WithContext = nullptr;
+    const bool address = scan.tok.afterAt;
     IdentEntry* x = ReferenceIdent(scan);
-    if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
+    if (address && x != nullptr && x->identClass == IdentClass::Type && x->dataType == DataType::Object) {
+        // @Type.Method: the method's address, looked up among the object type's methods.
+        p.WithContext = nullptr;
+        p.RecordContext = x;
+    } else if (x != nullptr && IsRecordTyped(x) && x->identClass != IdentClass::Type && !IsMemberClass(x->identClass)) {
         if (x == SelfEntry(scan)) x = p.WithRecords.Type(level, 1, 1);
         p.WithContext = x;
         p.RecordContext = x;

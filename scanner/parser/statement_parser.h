@@ -14,6 +14,7 @@ struct StatementCounters {
     std::uint16_t whileCount = 0;
     std::uint16_t repeatCount = 0;
     std::uint16_t gotoCount = 0;
+    std::uint16_t asmCount = 0;  // ASM statements and ASSEMBLER bodies
 };
 
 }  // namespace kaldo

@@ -461,29 +461,44 @@ IdentEntry* ParseMethodList(Scan& scan) {
                 tail->nextField = m;
             tail = m;
         }
+        ParseCallDirectives(scan, m);
         if (IsWord(scan, Rw::Virtual)) {
             if (m != nullptr) m->isVirtual = true;
             Advance(scan);
+            if (IsToken(scan, Tk::Intgr) || IsPlainIdent(scan)) ConstantKind(scan);  // a dynamic method's index
             ExpectToken(scan, Tk::Semicolon);
             Advance(scan);
+            ParseCallDirectives(scan, m);
         }
     }
     p.InMethodList = false;
     return head;
 }
 
+// PRIVATE or PUBLIC: a section of the component list begins (the words are listed, the
+// map and cross-reference show the components as they do without sections).
+bool ParseVisibilityWord(Scan& scan) {
+    if (!IsWord(scan, Rw::Private) && !IsWord(scan, Rw::Public)) return false;
+    Advance(scan);
+    return true;
+}
+
 // component-list = { field-group ";" } { method-heading }, then the ancestor's list
 IdentEntry* ParseObjectComponentList(Scan& scan, IdentEntry* ancestor) {
     IdentEntry* head = nullptr;
     IdentEntry* tail = nullptr;
-    if (IsPlainIdent(scan)) {
-        tail = AppendFields(head, tail, ParseFieldGroup(scan, IdentClass::InstVar));
-        while (IsToken(scan, Tk::Semicolon)) {
-            Advance(scan);
-            if (IsPlainIdent(scan)) tail = AppendFields(head, tail, ParseFieldGroup(scan, IdentClass::InstVar));
+    ParseVisibilityWord(scan);
+    // Each section (PRIVATE, PUBLIC) holds fields and then methods.
+    do {
+        if (IsPlainIdent(scan)) {
+            tail = AppendFields(head, tail, ParseFieldGroup(scan, IdentClass::InstVar));
+            while (IsToken(scan, Tk::Semicolon)) {
+                Advance(scan);
+                if (IsPlainIdent(scan)) tail = AppendFields(head, tail, ParseFieldGroup(scan, IdentClass::InstVar));
+            }
         }
-    }
-    if (IsMethodWord(scan)) tail = AppendFields(head, tail, ParseMethodList(scan));
+        if (IsMethodWord(scan)) tail = AppendFields(head, tail, ParseMethodList(scan));
+    } while (ParseVisibilityWord(scan));
     if (ancestor != nullptr && ancestor->fields != nullptr) {
         if (tail == nullptr)
             head = ancestor->fields;
@@ -593,6 +608,7 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
     }
     case Rw::Object: {
         entity->dataType = DataType::Object;
+        p.ObjectComponents += 1;  // from the token after OBJECT, PRIVATE and PUBLIC may stand
         Advance(scan);
         OpenStructureComment(scan, Rw::Object, entity);
         IdentEntry* ancestor = nullptr;
@@ -606,6 +622,7 @@ void ParseStructuredType(Scan& scan, IdentEntry* entity) {
         bool saved = p.InFieldList;
         p.InFieldList = true;
         entity->fields = ParseObjectComponentList(scan, ancestor);
+        p.ObjectComponents -= 1;
         p.InFieldList = saved;
         CloseStructure(scan);
         break;

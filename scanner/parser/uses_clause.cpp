@@ -7,6 +7,7 @@
 #include "scanner/core/scan.h"
 #include "scanner/core/status_window.h"
 #include "scanner/lexer/token_scanner.h"
+#include "scanner/lexer/later_dialect.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/xref_file.h"
@@ -103,6 +104,7 @@ void ParseUsesClause(Scan& scan, bool fromInterface) {
             IdentEntry* unit = ReferenceIdent(scan);
             unit->identClass = IdentClass::Unit;
         }
+        if (name == "STRINGS" || name == "WINDOS") NoteLaterDialect(scan);  // the 7.0 units
         if (!name.empty() && scan.Params.readXrefFile != YesNoOpt::No)
             LoadUsedUnit(scan, *record, name, fromInterface);
         NextToken(scan);

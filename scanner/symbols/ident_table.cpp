@@ -831,6 +831,12 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
             for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
+void EntryVisibleAgain(Scan& scan, const IdentEntry* entry) {
+    SyncIndex(scan);
+    if (NameSlot* slot = FindSlot(scan.ids, entry->chainBucket, entry->name))
+        for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
+}
+
 namespace {
 
 // Numbers a routine not yet in the table's list of routines (or not as the one its

@@ -148,6 +148,8 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
 // table (the parameters of a routine whose body begins): the index forgets what it had
 // seen of their names.
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
+// The same for one entry made active again.
+void EntryVisibleAgain(Scan& scan, const IdentEntry* entry);
 
 // Fills reference slot k (0-based) of a block with its routine and WITH variable.
 void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);

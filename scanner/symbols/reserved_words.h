@@ -45,8 +45,36 @@ constexpr std::uint8_t Absolute = 1, And = 2, Array = 3, Begin = 4, Case = 5, Co
 }  // namespace Rw
 static_assert(ReservedWords[Rw::Procedure - 1] == "PROCEDURE" && ReservedWords[Rw::Xor - 1] == "XOR");
 
-// The text of reserved word n (1..52); empty for any other number.
+// The words of the 6.0/7.0 dialect, numbered 53 to 60 after the 5.5 words. The token
+// scanner tags them only where a 5.5 source cannot hold an identifier of that name:
+// ASM and INHERITED in a statement part (and ASM as the body of an ASSEMBLER routine)
+// unless a visible declaration names them; FAR, NEAR, EXPORT and ASSEMBLER right after a
+// routine heading; PRIVATE and PUBLIC where an object's component starts and no ":" or
+// "," follows. Everywhere else they are identifiers, as in 5.5.
+constexpr std::size_t LaterWordCount = 8;
+inline constexpr std::array<std::string_view, LaterWordCount> LaterWords = {
+    "ASM", "INHERITED", "FAR", "NEAR", "EXPORT", "ASSEMBLER", "PRIVATE", "PUBLIC",
+};
+namespace Rw {
+constexpr std::uint8_t Asm = 53, Inherited = 54, Far = 55, Near = 56, Export = 57, Assembler = 58, Private = 59,
+                       Public = 60;
+}  // namespace Rw
+static_assert(ReservedWordCount + LaterWordCount < 64, "every word number fits a WordSet");
+
+// The number of an upper-case key that is one of the later words, or 0.
+constexpr std::uint8_t LookupLaterWord(std::string_view key) {
+    if (key.size() < 3 || key.size() > 9) return 0;
+    for (std::size_t i = 0; i < LaterWords.size(); ++i)
+        if (LaterWords[i] == key) return static_cast<std::uint8_t>(ReservedWordCount + 1 + i);
+    return 0;
+}
+static_assert(LookupLaterWord("ASM") == Rw::Asm && LookupLaterWord("PUBLIC") == Rw::Public &&
+              LookupLaterWord("ASMX") == 0);
+
+// The text of reserved word n (1..52, and the later words 53..60); empty for any other number.
 constexpr std::string_view ReservedWordText(int n) {
+    if (n > static_cast<int>(ReservedWordCount) && n <= static_cast<int>(ReservedWordCount + LaterWordCount))
+        return LaterWords[static_cast<std::size_t>(n) - ReservedWordCount - 1];
     return n >= 1 && n <= static_cast<int>(ReservedWordCount) ? ReservedWords[static_cast<std::size_t>(n - 1)]
                                                               : std::string_view();
 }

@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 struct StandardUnit {
     std::string_view source;  // file in the units directory
     bool readsXref;           // SYSTEM must not look for its own file
+    bool later = false;       // a unit of the 7.0 dialect: SYSTEM's 7.0 additions are seen
 };
 
 // SYSTEM first (every other unit depends on it), CRT before TURBO3, which uses it.
-constexpr std::array<StandardUnit, 8> StandardUnits = {{
+constexpr std::array<StandardUnit, 10> StandardUnits = {{
     {"SYSTEM.PAS", false},
     {"CRT.PAS", true},
     {"DOS.PAS", true},
@@ -37,6 +38,8 @@ constexpr std::array<StandardUnit, 8> StandardUnits = {{
     {"GRAPH.PAS", true},
     {"GRAPH3.PAS", true},
     {"TURBO3.PAS", true},
+    {"STRINGS.PAS", true, true},  // the 7.0 units: PChar comes from SYSTEM
+    {"WINDOS.PAS", true, true},
 }};
 static_assert(StandardUnits[0].source == "SYSTEM.PAS" && !StandardUnits[0].readsXref);
 
@@ -51,7 +54,7 @@ int Fail(const std::string& message) {
 }
 
 // Scans one unit with only its XREF file wanted. True when the scan reported nothing.
-bool GenerateUnit(const fs::path& source, const fs::path& outDir, bool readsXref, std::string& why) {
+bool GenerateUnit(const fs::path& source, const fs::path& outDir, bool readsXref, bool later, std::string& why) {
     kaldo::HeadlessDisplay display;
     kaldo::ScriptedKeys keys("", 'Y', false);
     kaldo::Console con;
@@ -73,6 +76,7 @@ bool GenerateUnit(const fs::path& source, const fs::path& outDir, bool readsXref
     scan.hooks.outputFile = (outDir / "*").string();
     // Only the files generated here count: never an installed copy.
     scan.hooks.dataDirectoryXref = false;
+    scan.hooks.laterDialect = later;
     scan.hooks.message = [&](kaldo::StatusKind kind, std::string_view line) {
         if (kind == kaldo::StatusKind::Error || kind == kaldo::StatusKind::Detail) {
             if (!why.empty()) why += "; ";
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
         const fs::path xref = outDir / (fs::path(unit.source).stem().string() + ".XRF");
         fs::remove(xref, ec);  // a file from an earlier build must not be read as the new one
         std::string why;
-        if (!GenerateUnit(source, outDir, unit.readsXref, why)) return Fail(source.string() + ": " + why);
+        if (!GenerateUnit(source, outDir, unit.readsXref, unit.later, why)) return Fail(source.string() + ": " + why);
         if (!fs::is_regular_file(xref, ec)) return Fail(xref.string() + ": not written");
     }
 

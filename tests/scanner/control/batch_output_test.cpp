@@ -138,7 +138,11 @@ TEST(BatchOutput, ListingsAndMessagesOnOneFileKeepTheirOrder) {
         EXPECT_EQ(RunBatch(BatchWords(words, jobs), out, err), BatchFileFailed) << name;
         std::fclose(out);
         std::fclose(err);
-        return Slurp(dir.path(name));
+        // The summary line's time is the one thing that may differ between runs.
+        std::string text = Slurp(dir.path(name));
+        const std::size_t last = text.rfind("\nkaldolist: ");
+        if (last != std::string::npos) text.erase(text.rfind(", ") + 2);
+        return text;
     };
     const std::string expected = listInto("UNBUFFERED.TXT", false, 1);
     ASSERT_NE(expected.find("C.PAS: "), std::string::npos);

@@ -122,6 +122,24 @@ TEST_F(HtmlPageTest, IdentifiersLinkToDeclarationsAndEntriesBack) {
     EXPECT_EQ(r.page.find(">Integer</a>"), std::string::npos);  // a predefined type has no declaration here
 }
 
+// Operands of assembler text that name Pascal entities link to them; mnemonics and
+// registers are plain text.
+TEST(HtmlAsmTest, AsmOperandsLinkToTheirDeclarations) {
+    HtmlScratch dir;
+    dir.write("ASMLINK.PAS",
+              "program AsmLink;\n"            // 1
+              "var Count: Word;\n"            // 2
+              "procedure Clear; assembler;\n" // 3
+              "asm\n"                         // 4
+              "  mov Count, 0\n"              // 5
+              "end;\n"                        // 6
+              "begin Clear end.\n");          // 7
+    const HtmlRun r = RunListing(dir, "ASMLINK.PAS", FullListingParams(), true);
+    EXPECT_EQ(LinkTarget(r.page, "L5", "", "Count"), "L2");
+    EXPECT_EQ(LinkTarget(r.page, "L5", "", "mov"), "<no link>");
+    EXPECT_EQ(LinkTarget(r.page, "L7", "", "Clear"), "L3");
+}
+
 TEST_F(HtmlPageTest, SourceTextIsEscapedAndShownInUnicode) {
     const HtmlRun r = RunListing(dir, "SHOP.PAS", FullListingParams(), true);
     EXPECT_NE(r.page.find("{ Prices &amp; totals &lt;in \xC3\xA9uros&gt; }"), std::string::npos);

@@ -313,6 +313,17 @@ TEST(RoutineParser, InterfaceHeadingsCloseAtOnce) {
     EXPECT_TRUE(t.Find("P")->awaitingBody == false && t.Find("F")->awaitingBody == false);
 }
 
+// The body of a function whose result type points to an object is no method body.
+TEST(RoutineParser, AFunctionReturningAnObjectPointerTakesItsBody) {
+    ParsedText t;
+    ASSERT_EQ(t.Parse("UNIT U; INTERFACE TYPE PObj = ^TObj; TObj = OBJECT PROCEDURE P; END;\n"
+                      "FUNCTION Make: PObj;\nIMPLEMENTATION PROCEDURE TObj.P; BEGIN END;\n"
+                      "FUNCTION Make: PObj; BEGIN Make := NIL END; END."),
+              0);
+    EXPECT_FALSE(t.Find("MAKE")->awaitingBody);
+    EXPECT_EQ(t.scan.parse.LexicalLevel, 1);
+}
+
 class RoutineErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(RoutineErrors, ReportTheirError) {
@@ -348,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PROGRAM T; PROCEDURE P; END.", 11},
         ErrorCase{"PROGRAM T; PROCEDURE Outer; PROCEDURE P; END; BEGIN END.", 11},
         // An unknown directive is not consumed: the enclosing block finds no BEGIN or END.
-        ErrorCase{"PROGRAM T; PROCEDURE P; FAR; BEGIN END; BEGIN END.", 14},
+        ErrorCase{"PROGRAM T; PROCEDURE P; CDECL; BEGIN END; BEGIN END.", 14},
         ErrorCase{"PROGRAM T; FUNCTION F: Integer; INTERRUPT; BEGIN END; BEGIN END.", 14}));
 
 }  // namespace

@@ -15,6 +15,20 @@ TEST(ReservedWords, EveryWordFindsItsNumber) {
         EXPECT_EQ(LookupReservedWord(ReservedWords[i]), i + 1) << ReservedWords[i];
 }
 
+// The later words follow the 5.5 words' numbers, are never found by the 5.5 lookup, and
+// name themselves in error messages.
+TEST(ReservedWords, LaterWordsAreNumberedAfterThe55Words) {
+    for (std::size_t i = 0; i < LaterWords.size(); ++i) {
+        const std::uint8_t n = LookupLaterWord(LaterWords[i]);
+        EXPECT_EQ(n, ReservedWordCount + 1 + i) << LaterWords[i];
+        EXPECT_EQ(ReservedWordText(n), LaterWords[i]);
+        EXPECT_EQ(LookupReservedWord(LaterWords[i]), 0) << LaterWords[i];
+    }
+    for (const char* key : {"AS", "ASMX", "FARX", "NEA", "PRIVATES", "INHERIT", "asm", "BEGIN", ""})
+        EXPECT_EQ(LookupLaterWord(key), 0) << key;
+    EXPECT_EQ(ReservedWordText(static_cast<int>(ReservedWordCount + LaterWordCount + 1)), "");
+}
+
 TEST(ReservedWords, NearMissesAreIdentifiers) {
     for (const char* key : {"BEGIN_", "_BEGIN", "BEGI", "BEGINS", "HALT", "XORX", "XO", "A", "ZZZ", "ENDX", "DOWN",
                             "INTERFACES", "WRITELN", "INTEGER", "", "1ABC", "begin"})
