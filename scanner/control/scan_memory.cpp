@@ -2,8 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <exception>
-
 namespace kaldo {
 
 namespace {
@@ -48,45 +46,19 @@ void ScanMemory::KeepSpares() {
 
 ScanMemory::Chunk ScanMemory::NewChunk(std::size_t size) {
     std::byte* p = nullptr;
-    if (size != LargeChunkSize) {
-        if (!sparesGone) {
-            // The one given back last: still in the cache, perhaps.
-            for (std::size_t k = spares.count; p == nullptr && k-- > 0;) {
-                if (spares.size[k] != size) continue;
-                p = spares.chunk[k];
-                --spares.count;
-                spares.chunk[k] = spares.chunk[spares.count];
-                spares.size[k] = spares.size[spares.count];
-            }
+    if (!sparesGone && size != LargeChunkSize) {
+        // The one given back last: still in the cache, perhaps.
+        for (std::size_t k = spares.count; p == nullptr && k-- > 0;) {
+            if (spares.size[k] != size) continue;
+            p = spares.chunk[k];
+            --spares.count;
+            spares.chunk[k] = spares.chunk[spares.count];
+            spares.size[k] = spares.size[spares.count];
         }
-        if (p == nullptr) p = static_cast<std::byte*>(std::malloc(size));
-    } else {
-        if (ahead_.valid()) p = ahead_.get();
-        if (p == nullptr) p = NewLargeChunk(size);
     }
+    if (p == nullptr) p = size == LargeChunkSize ? NewLargeChunk(size) : static_cast<std::byte*>(std::malloc(size));
     if (p == nullptr) throw std::bad_alloc();
     return Chunk(p);
-}
-
-void ScanMemory::PrepareAhead() {
-    if (ahead_.valid()) return;
-    try {
-        ahead_ = std::async(std::launch::async, [] {
-            std::byte* p = NewLargeChunk(LargeChunkSize);
-            if (p == nullptr) return p;
-            // One write to each small page maps in the whole chunk, large page or not.
-            volatile std::byte* touch = p;
-            for (std::size_t at = 0; at < LargeChunkSize; at += 4096) touch[at] = std::byte{0};
-            return p;
-        });
-    } catch (const std::exception&) {
-        // No thread (or no memory for its state) to spare: the chunk is made when needed
-        // and mapped in as the scan fills it.
-    }
-}
-
-void ScanMemory::DropAhead() {
-    if (ahead_.valid()) std::free(ahead_.get());
 }
 
 }  // namespace kaldo
