@@ -271,30 +271,19 @@ std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// Six high bits of a hash, kept in the low bits of each cell's slot address (a slot is
-// aligned to 64), so that a probe reads a slot only when they match.
-constexpr std::uintptr_t TagBits = 63;
-static_assert(alignof(NameSlot) > TagBits);
-constexpr std::uintptr_t HashTag(std::size_t h) { return static_cast<std::uintptr_t>(h >> 58) & TagBits; }
-NameSlot* SlotOf(std::uintptr_t cell) { return reinterpret_cast<NameSlot*>(cell & ~TagBits); }
-std::uintptr_t CellOf(NameSlot* slot, std::size_t h) { return reinterpret_cast<std::uintptr_t>(slot) | HashTag(h); }
-
 // The cell of a name: its slot's, or the empty cell where it would go.
 std::size_t FindCell(const IdentTable& t, std::size_t bucket, const IdentKeyText& name, std::size_t h) {
     const std::size_t mask = t.names.size() - 1;
-    const std::uintptr_t tag = HashTag(h);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uintptr_t cell = t.names[i];
-        if (cell == 0) return i;
-        if ((cell & TagBits) != tag) continue;
-        const NameSlot* at = SlotOf(cell);
+        const NameSlot* at = t.names[i];
+        if (at == nullptr) return i;
         if (at->bucket == bucket && SameText(at->name, name)) return i;
     }
 }
 
 void PutCellHashed(IdentTable& t, NameSlot* slot, const IdentKeyText& name, std::size_t h) {
     const std::size_t i = FindCell(t, slot->bucket, name, h);
-    t.names[i] = CellOf(slot, h);
+    t.names[i] = slot;
     ++t.cellsChanged;
 }
 
@@ -306,7 +295,7 @@ void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
 // this through LookSlot costs 1% more instructions on the large file).
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
-    return SlotOf(t.names[FindCell(t, bucket, name, NameHash(bucket, name))]);
+    return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
 }
 
 // A name's slot, or nil with the name's hash and the free cell where its slot would go
@@ -324,29 +313,29 @@ SlotLook LookSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     look.hash = NameHash(bucket, name);
     if (t.names.empty()) return look;
     look.cell = FindCell(t, bucket, name, look.hash);
-    look.slot = SlotOf(t.names[look.cell]);
+    look.slot = t.names[look.cell];
     look.changes = t.cellsChanged;
     return look;
 }
 
 void GrowNames(IdentTable& t) {
-    std::vector<std::uintptr_t> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, 0);
+    std::vector<NameSlot*> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, nullptr);
     old.swap(t.names);
     ++t.cellsChanged;
-    for (const std::uintptr_t cell : old)
-        if (NameSlot* n = SlotOf(cell)) PutCell(t, n, n->name);
+    for (NameSlot* n : old)
+        if (n != nullptr) PutCell(t, n, n->name);
 }
 
 // Linear probing: the slots after a removed one move up to where a lookup finds them.
 void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
     const std::size_t mask = t.names.size() - 1;
     std::size_t i = NameHash(slot->bucket, name) & mask;
-    while (SlotOf(t.names[i]) != slot) i = (i + 1) & mask;
-    t.names[i] = 0;
+    while (t.names[i] != slot) i = (i + 1) & mask;
+    t.names[i] = nullptr;
     ++t.cellsChanged;
-    for (std::size_t j = (i + 1) & mask; t.names[j] != 0; j = (j + 1) & mask) {
-        NameSlot* n = SlotOf(t.names[j]);
-        t.names[j] = 0;
+    for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
+        NameSlot* n = t.names[j];
+        t.names[j] = nullptr;
         PutCell(t, n, n->name);
     }
     --t.nameCount;
@@ -403,7 +392,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotL
     if (look == nullptr) {
         PutCell(t, n, first->name);
     } else if (look->changes == t.cellsChanged) {
-        t.names[look->cell] = CellOf(n, look->hash);
+        t.names[look->cell] = n;
         ++t.cellsChanged;
     } else {
         PutCellHashed(t, n, first->name, look->hash);
@@ -535,15 +524,14 @@ namespace {
 void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
     OrderNames(scan);
-    if (t.names.empty()) t.names.assign(InitialNameCells, 0);
+    if (t.names.empty()) t.names.assign(InitialNameCells, nullptr);
     ++t.cellsChanged;
-    for (std::uintptr_t& cell : t.names) {
-        NameSlot* n = SlotOf(cell);
+    for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
         GiveBackSegments(scan, n->seg.next);
         n->nextFree = t.freeSlots;
         t.freeSlots = n;
-        cell = 0;
+        n = nullptr;
     }
     t.nameCount = 0;
     for (std::size_t b = 0; b < BucketCount; ++b) {
@@ -676,7 +664,7 @@ void ClearIdentTable(Scan& scan) {
     t.lastDeclared = nullptr;
     // The slots may lie in memory the scan has given back: they are dropped, not reused.
     // Room for the predefined identifiers and the SYSTEM unit's without growing.
-    t.names.assign(InitialNameCells, 0);
+    t.names.assign(InitialNameCells, nullptr);
     ++t.cellsChanged;
     t.nameCount = 0;
     t.unordered.clear();
@@ -976,11 +964,11 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     f.names = t.nameCount;
     f.entryBytes = f.entries * sizeof(IdentEntry);
     std::size_t segments = 0;
-    for (const std::uintptr_t cell : t.names)
-        if (const NameSlot* n = SlotOf(cell))
+    for (const NameSlot* n : t.names)
+        if (n != nullptr)
             for (const NameSegment* s = n->seg.next; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
-                   t.names.size() * sizeof(std::uintptr_t) +
+                   t.names.size() * sizeof(NameSlot*) +
                    t.unordered.capacity() * sizeof(IdentTable::UnorderedName) +
                    t.fieldIndexCells * sizeof(IdentEntry*);
     return f;

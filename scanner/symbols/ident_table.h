@@ -45,9 +45,9 @@ struct IdentTable {
     // The newest entry DeclareIdent made: the head of the declaration log (prevDeclared).
     IdentEntry* lastDeclared = nullptr;
     // The index (see above).
-    // Open addressing by (bucket, name), a size a power of 2: each cell its slot's address
-    // (aligned to 64) with six bits of the name's hash in the low bits, 0 when empty.
-    std::vector<std::uintptr_t> names;
+    // Open addressing by (bucket, name), a size a power of 2: each cell its slot's address,
+    // nil when empty.
+    std::vector<NameSlot*> names;
     std::size_t nameCount = 0;
     std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
     // The names whose runs went to the ends of their chains since the chains were last in
