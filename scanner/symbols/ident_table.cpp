@@ -216,7 +216,7 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
 // front, so once every entry from `deadFrom` to the segment's end has been seen out of
 // sight (inactive, or a member), they stay so until they are made visible again outside
 // the table (ParametersVisibleAgain), and lookups stop there.
-struct alignas(32) NameSegment {
+struct NameSegment {
     IdentEntry* head;
     IdentEntry* deadFrom;
     NameSegment* next;
@@ -229,20 +229,16 @@ struct alignas(32) NameSegment {
 // One distinct name of a bucket (kept in the slot, so that the hash compares names without
 // visiting entries): the last entry of its run and the run's first segment of equal level,
 // whose head is the run's first entry; the other segments follow it in chain order (the
-// symbol buckets keep only the first entry). Most names have one segment: a lookup then
-// reads the slot's one cache line and the entries.
-struct alignas(64) NameSlot {
+// symbol buckets keep only the first entry).
+struct NameSlot {
     IdentKeyText name;
     std::uint8_t bucket;
-    union {
-        IdentEntry* last;
-        NameSlot* nextFree;  // while given back
-    };
+    IdentEntry* last;
+    NameSlot* nextFree;  // while given back
     NameSegment seg;
 
     IdentEntry* first() const { return seg.head; }
 };
-static_assert(sizeof(NameSlot) == 64);
 
 namespace {
 
@@ -341,23 +337,13 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) 
     --t.nameCount;
 }
 
-// A fresh slot or segment from the table's stock of them, a new block when it is used
-// up. The index lives in the scan's arena but is not counted against its budget: "free
-// memory" stays what the entries, blocks and records leave.
+// A fresh slot or segment. The index lives in the scan's arena but is not counted against
+// its budget: "free memory" stays what the entries, blocks and records leave.
 template <class T>
-T* FromStock(Scan& scan, T*& stock, std::size_t& left) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) == alignof(T));
-    constexpr std::size_t PerBlock = 32, Line = alignof(T);
-    if (left == 0) {
-        // The arena aligns within its chunks, whose own start is only the allocator's.
-        constexpr std::size_t Size = PerBlock * sizeof(T) + Line - alignof(std::max_align_t);
-        auto at = reinterpret_cast<std::uintptr_t>(scan.memory.Uncleared(Size));
-        scan.memory.Give(Size);
-        stock = reinterpret_cast<T*>((at + Line - 1) & ~(std::uintptr_t{Line} - 1));
-        left = PerBlock;
-    }
-    --left;
-    return new (stock++) T{};
+T* NewIndexPart(Scan& scan) {
+    T* p = scan.memory.New<T>();
+    scan.memory.Give(sizeof(T));
+    return p;
 }
 
 // A name's key for the sort into name order: the bucket, then the name's first 15 bytes in
@@ -379,7 +365,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotL
         t.freeSlots = n->nextFree;
         *n = NameSlot{};
     } else {
-        n = FromStock(scan, t.slotStock, t.slotStockLeft);
+        n = NewIndexPart<NameSlot>(scan);
     }
     n->seg.head = n->last = first;
     n->seg.level = first->level;
@@ -408,7 +394,7 @@ NameSegment* NewSegment(Scan& scan, IdentEntry* head, NameSegment* next) {
         t.freeSegments = s->next;
         *s = NameSegment{};
     } else {
-        s = FromStock(scan, t.segmentStock, t.segmentStockLeft);
+        s = NewIndexPart<NameSegment>(scan);
     }
     s->head = head;
     s->next = next;
@@ -670,10 +656,6 @@ void ClearIdentTable(Scan& scan) {
     t.unordered.clear();
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
-    t.slotStock = nullptr;
-    t.slotStockLeft = 0;
-    t.segmentStock = nullptr;
-    t.segmentStockLeft = 0;
     t.routines.clear();
     t.units.clear();
     t.lastOwnerNumber = 0;

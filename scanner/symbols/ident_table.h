@@ -60,13 +60,6 @@ struct IdentTable {
     std::vector<UnorderedName> unordered;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
-    // Fresh slots and segments are cut from blocks aligned to their size (a slot a cache
-    // line, a segment half of one): what a hash probe or a run's walk reads of one is then
-    // one line, not two.
-    NameSlot* slotStock = nullptr;
-    std::size_t slotStockLeft = 0;
-    NameSegment* segmentStock = nullptr;
-    std::size_t segmentStockLeft = 0;
     // Long field lists' names, hashed by the list's first field (FindField), so that a
     // lookup in a record or object of many fields walks none of them. An index holds while
     // no entry has been given back since it was made (the entry's memory may become part of
