@@ -280,44 +280,20 @@ std::size_t FindCell(const IdentTable& t, std::size_t bucket, const IdentKeyText
 void PutCellHashed(IdentTable& t, NameSlot* slot, const IdentKeyText& name, std::size_t h) {
     const std::size_t i = FindCell(t, slot->bucket, name, h);
     t.names[i] = slot;
-    ++t.cellsChanged;
 }
 
 void PutCell(IdentTable& t, NameSlot* slot, const IdentKeyText& name) {
     PutCellHashed(t, slot, name, NameHash(slot->bucket, name));
 }
 
-// Every lookup's way in: kept apart from LookSlot below, which keeps what it saw (taking
-// this through LookSlot costs 1% more instructions on the large file).
 NameSlot* FindSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
     if (t.names.empty()) return nullptr;
     return t.names[FindCell(t, bucket, name, NameHash(bucket, name))];
 }
 
-// A name's slot, or nil with the name's hash and the free cell where its slot would go
-// (valid while `cellsChanged` stays `changes`), so that the slot made next is put there
-// without hashing and probing again.
-struct SlotLook {
-    NameSlot* slot = nullptr;
-    std::size_t hash = 0;
-    std::size_t cell = 0;
-    std::uint64_t changes = ~std::uint64_t{0};
-};
-
-SlotLook LookSlot(IdentTable& t, std::size_t bucket, const IdentKeyText& name) {
-    SlotLook look;
-    look.hash = NameHash(bucket, name);
-    if (t.names.empty()) return look;
-    look.cell = FindCell(t, bucket, name, look.hash);
-    look.slot = t.names[look.cell];
-    look.changes = t.cellsChanged;
-    return look;
-}
-
 void GrowNames(IdentTable& t) {
     std::vector<NameSlot*> old(t.names.size() < InitialNameCells ? InitialNameCells : t.names.size() * 2, nullptr);
     old.swap(t.names);
-    ++t.cellsChanged;
     for (NameSlot* n : old)
         if (n != nullptr) PutCell(t, n, n->name);
 }
@@ -328,7 +304,6 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) 
     std::size_t i = NameHash(slot->bucket, name) & mask;
     while (t.names[i] != slot) i = (i + 1) & mask;
     t.names[i] = nullptr;
-    ++t.cellsChanged;
     for (std::size_t j = (i + 1) & mask; t.names[j] != nullptr; j = (j + 1) & mask) {
         NameSlot* n = t.names[j];
         t.names[j] = nullptr;
@@ -354,10 +329,9 @@ IdentTable::UnorderedName OrderKey(NameSlot* slot) {
     return {{std::uint64_t{slot->bucket} << 56 | word(0, 7) >> 8, word(7, 8)}, slot};
 }
 
-// `look`, when given, is the look that found no slot for the name. `unordered`: the name's
+// `unordered`: the name's
 // run went to the end of its chain, not to its place in name order.
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotLook* look = nullptr,
-                  bool unordered = false) {
+NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool unordered = false) {
     IdentTable& t = scan.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
@@ -375,14 +349,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, const SlotL
         t.unordered.push_back(OrderKey(n));
         n->seg.unorderedAt = static_cast<std::uint32_t>(t.unordered.size());
     }
-    if (look == nullptr) {
-        PutCell(t, n, first->name);
-    } else if (look->changes == t.cellsChanged) {
-        t.names[look->cell] = n;
-        ++t.cellsChanged;
-    } else {
-        PutCellHashed(t, n, first->name, look->hash);
-    }
+    PutCell(t, n, first->name);
     ++t.nameCount;
     return n;
 }
@@ -511,7 +478,6 @@ void RebuildIndex(Scan& scan) {
     IdentTable& t = scan.ids;
     OrderNames(scan);
     if (t.names.empty()) t.names.assign(InitialNameCells, nullptr);
-    ++t.cellsChanged;
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
         GiveBackSegments(scan, n->seg.next);
@@ -569,7 +535,6 @@ struct Place {
     NameSegment* segment;      // the segment whose head `before` is
     NameSegment* lastBefore;   // the segment in front of that place
     IdentEntry* before;
-    SlotLook look;             // the look for the name's slot
 };
 
 // In a found slot: the first segment whose level is not above `level`, with the segment
@@ -587,8 +552,7 @@ bool PlaceInSlot(Place& p, int level) {
 
 Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) {
     IdentTable& t = scan.ids;
-    Place p{nullptr, nullptr, nullptr, nullptr, LookSlot(t, b, name)};
-    p.slot = p.look.slot;
+    Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
     if (p.slot == nullptr) return p;  // a new name: at the end of the chain, in order later
     if (IsSymbolBucket(b)) {
         p.before = p.slot->first();
@@ -605,7 +569,7 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inO
     IdentTable& t = scan.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x, &p.look, !inOrder);
+        p.slot = NewSlot(scan, b, x, !inOrder);
         return IsSymbolBucket(b) ? nullptr : &p.slot->seg;
     }
     if (x->prev == p.slot->last) p.slot->last = x;
@@ -651,7 +615,6 @@ void ClearIdentTable(Scan& scan) {
     // The slots may lie in memory the scan has given back: they are dropped, not reused.
     // Room for the predefined identifiers and the SYSTEM unit's without growing.
     t.names.assign(InitialNameCells, nullptr);
-    ++t.cellsChanged;
     t.nameCount = 0;
     t.unordered.clear();
     t.freeSlots = nullptr;
@@ -779,8 +742,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
             lastSegment->deadFrom = nullptr;
         } else {
             while (walk != nullptr && !LessText(x->name, walk->name)) walk = walk->next;
-            Place p{nullptr, nullptr, nullptr, walk, LookSlot(t, b, x->name)};
-            p.slot = p.look.slot;
+            Place p{FindSlot(t, b, x->name), nullptr, nullptr, walk};
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
             lastSegment = LinkAt(scan, b, x, p, true);
             lastSlot = p.slot;

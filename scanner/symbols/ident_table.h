@@ -49,7 +49,6 @@ struct IdentTable {
     // nil when empty.
     std::vector<NameSlot*> names;
     std::size_t nameCount = 0;
-    std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
     // The names whose runs went to the ends of their chains since the chains were last in
     // name order, each with its key for the sort (the bucket and the name's start as
     // numbers in order).
