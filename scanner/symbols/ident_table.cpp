@@ -321,14 +321,6 @@ T* NewIndexPart(Scan& scan) {
     return p;
 }
 
-// A name's key for the sort into name order: the bucket, then the name's first 15 bytes in
-// order (first byte highest, zeros past the text), so that the sort compares numbers side
-// by side and visits the slots only for names alike in all 15.
-IdentTable::UnorderedName OrderKey(NameSlot* slot) {
-    auto word = [&](std::size_t at, std::size_t width) { return __builtin_bswap64(TextWord(slot->name, at, width)); };
-    return {{std::uint64_t{slot->bucket} << 56 | word(0, 7) >> 8, word(7, 8)}, slot};
-}
-
 // `unordered`: the name's
 // run went to the end of its chain, not to its place in name order.
 NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool unordered = false) {
@@ -346,7 +338,7 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool unorde
     n->name = first->name;
     n->bucket = static_cast<std::uint8_t>(bucket);
     if (unordered) {
-        t.unordered.push_back(OrderKey(n));
+        t.unordered.push_back(n);
         n->seg.unorderedAt = static_cast<std::uint32_t>(t.unordered.size());
     }
     PutCell(t, n, first->name);
@@ -403,9 +395,9 @@ void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
     EraseSlotFromHash(t, n, name);
     if (const std::uint32_t at = n->seg.unorderedAt; at != 0) {
         // Out of the list of names not in order; the list's last takes its place there.
-        const IdentTable::UnorderedName moved = t.unordered.back();
+        NameSlot* moved = t.unordered.back();
         t.unordered[at - 1] = moved;
-        moved.slot->seg.unorderedAt = at;
+        moved->seg.unorderedAt = at;
         t.unordered.pop_back();
     }
     n->nextFree = t.freeSlots;
@@ -423,41 +415,38 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, const IdentKeyText& na
 // chains, sorted, and merged into their places in one walk of each bucket.
 void OrderNames(Scan& scan) {
     IdentTable& t = scan.ids;
-    std::vector<IdentTable::UnorderedName>& u = t.unordered;
+    std::vector<NameSlot*>& u = t.unordered;
     if (u.empty()) return;
     // A chain is its names in order and then the waiting runs. When each waiting run
     // follows a smaller name or starts its chain (names that came in order, such as the
     // predefined ones), every chain is in order already.
     bool inOrder = true;
-    for (const IdentTable::UnorderedName& k : u) {
-        const IdentEntry* before = k.slot->first()->prev;
-        if (before != nullptr && !LessText(before->name, k.slot->name)) {
+    for (const NameSlot* n : u) {
+        const IdentEntry* before = n->first()->prev;
+        if (before != nullptr && !LessText(before->name, n->name)) {
             inOrder = false;
             break;
         }
     }
     if (inOrder) {
-        for (const IdentTable::UnorderedName& k : u) k.slot->seg.unorderedAt = 0;
+        for (NameSlot* n : u) n->seg.unorderedAt = 0;
         u.clear();
         return;
     }
-    std::sort(u.begin(), u.end(), [](const IdentTable::UnorderedName& a, const IdentTable::UnorderedName& b) {
-        if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-        if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-        return LessText(a.slot->name, b.slot->name);
+    std::sort(u.begin(), u.end(), [](const NameSlot* a, const NameSlot* b) {
+        return a->bucket != b->bucket ? a->bucket < b->bucket : LessText(a->name, b->name);
     });
-    for (const IdentTable::UnorderedName& k : u) {
-        NameSlot* n = k.slot;
+    for (NameSlot* n : u) {
         IdentEntry* before = n->first()->prev;
         IdentEntry* after = n->last->next;
         (before != nullptr ? before->next : t.buckets[n->bucket]) = after;
         (after != nullptr ? after->prev : t.tails[n->bucket]) = before;
     }
     for (std::size_t i = 0; i < u.size();) {
-        const std::size_t b = static_cast<std::size_t>(u[i].key[0] >> 56);
+        const std::size_t b = u[i]->bucket;
         IdentEntry* e = t.buckets[b];
-        for (; i < u.size() && (u[i].key[0] >> 56) == b; ++i) {
-            NameSlot* n = u[i].slot;
+        for (; i < u.size() && u[i]->bucket == b; ++i) {
+            NameSlot* n = u[i];
             while (e != nullptr && LessText(e->name, n->name)) e = e->next;
             IdentEntry* before = e != nullptr ? e->prev : t.tails[b];
             n->first()->prev = before;
@@ -913,7 +902,7 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
             for (const NameSegment* s = n->seg.next; s != nullptr; s = s->next) ++segments;
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
                    t.names.size() * sizeof(NameSlot*) +
-                   t.unordered.capacity() * sizeof(IdentTable::UnorderedName) +
+                   t.unordered.capacity() * sizeof(NameSlot*) +
                    t.fieldIndexCells * sizeof(IdentEntry*);
     return f;
 }

@@ -50,13 +50,8 @@ struct IdentTable {
     std::vector<NameSlot*> names;
     std::size_t nameCount = 0;
     // The names whose runs went to the ends of their chains since the chains were last in
-    // name order, each with its key for the sort (the bucket and the name's start as
-    // numbers in order).
-    struct UnorderedName {
-        std::uint64_t key[2];
-        NameSlot* slot;
-    };
-    std::vector<UnorderedName> unordered;
+    // name order.
+    std::vector<NameSlot*> unordered;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
     // Long field lists' names, hashed by the list's first field (FindField), so that a
