@@ -67,39 +67,20 @@ void GiveBackEntry(Scan& scan, IdentEntry* e) {
     scan.memory.Give(sizeof(IdentEntry));
 }
 
-std::size_t NameHash(std::size_t bucket, const IdentKeyText& name);
-
 // A field list as long as this is walked; a longer one is looked up through its index.
-// The indexes of a table take at most FieldIndexCellLimit cells (8 MiB; an object's list
-// holds its ancestors' fields too, so a deep line of descendants could take the square of
-// their number); past that, lists are walked.
+// The indexes of a table hold at most FieldIndexNameLimit names (an object's list holds its
+// ancestors' fields too, so a deep line of descendants could take the square of their
+// number); past that, lists are walked.
 constexpr int ShortFieldList = 16;
-constexpr std::size_t FieldIndexCellLimit = std::size_t{1} << 20;
+constexpr std::size_t FieldIndexNameLimit = std::size_t{1} << 19;
 
 // Puts the fields after `from` (all of them when nil) into the index, each name's first.
-// False when its cells would pass the limit.
+// False when the names would pass the limit.
 bool IndexFields(IdentTable& t, IdentTable::FieldIndex& x, IdentEntry* head, const IdentEntry* from) {
     for (IdentEntry* f = from != nullptr ? from->nextField : head; f != nullptr; f = f->nextField) {
-        if (2 * (x.count + 1) > x.cells.size()) {
-            // Made again at twice the size from the list, which keeps each name's first.
-            const std::size_t size = x.cells.empty() ? 64 : 2 * x.cells.size();
-            if (t.fieldIndexCells - x.cells.size() + size > FieldIndexCellLimit) return false;
-            t.fieldIndexCells = t.fieldIndexCells - x.cells.size() + size;
-            x.cells.assign(size, nullptr);
-            x.count = 0;
-            x.last = nullptr;
-            return IndexFields(t, x, head, nullptr);
-        }
+        if (t.fieldIndexNames >= FieldIndexNameLimit) return false;
         x.last = f;
-        const std::size_t mask = x.cells.size() - 1;
-        for (std::size_t i = NameHash(0, f->name) & mask;; i = (i + 1) & mask) {
-            if (x.cells[i] == nullptr) {
-                x.cells[i] = f;
-                ++x.count;
-                break;
-            }
-            if (SameText(x.cells[i]->name, f->name)) break;  // an earlier field of the name
-        }
+        if (x.firstOf.try_emplace(f->name.view(), f).second) ++t.fieldIndexNames;
     }
     return true;
 }
@@ -113,10 +94,16 @@ IdentEntry* WalkFields(IdentEntry* f, const IdentKeyText& name) {
 
 // The first field of `name` that an index holds, or nil.
 IdentEntry* IndexedField(const IdentTable::FieldIndex& x, const IdentKeyText& name) {
-    const std::size_t mask = x.cells.size() - 1;
-    for (std::size_t i = NameHash(0, name) & mask; x.cells[i] != nullptr; i = (i + 1) & mask)
-        if (SameText(x.cells[i]->name, name)) return x.cells[i];
-    return nullptr;
+    auto it = x.firstOf.find(name.view());
+    return it != x.firstOf.end() ? it->second : nullptr;
+}
+
+// Empties an index, and marks it as refused: the next lookup walks at once.
+void DropFieldIndex(IdentTable& t, IdentTable::FieldIndex& x, bool refused) {
+    t.fieldIndexNames -= x.firstOf.size();
+    x.firstOf = {};
+    x.last = nullptr;
+    x.refused = refused;
 }
 
 // FindField past the walked part of a long list: `f` is the first field not walked.
@@ -124,19 +111,15 @@ IdentEntry* IndexedField(const IdentTable::FieldIndex& x, const IdentKeyText& na
                                                   const IdentKeyText& name) {
     IdentTable::FieldIndex& x = t.fieldIndexes[fields];
     bool usable = !x.refused;
-    if (x.givenBack != t.entriesGivenBack || (x.cells.empty() && !x.refused)) {
-        t.fieldIndexCells -= x.cells.size();
-        x = IdentTable::FieldIndex{t.entriesGivenBack, nullptr, {}, 0, false};
+    if (x.givenBack != t.entriesGivenBack || (x.last == nullptr && !x.refused)) {
+        DropFieldIndex(t, x, false);
+        x.givenBack = t.entriesGivenBack;
         usable = IndexFields(t, x, fields, nullptr);
     } else if (usable && x.last->nextField != nullptr) {
         usable = IndexFields(t, x, fields, x.last);
     }
     if (!usable) {
-        // Kept without cells, so that the next lookup walks at once.
-        t.fieldIndexCells -= x.cells.size();
-        std::vector<IdentEntry*>().swap(x.cells);  // its storage too
-        x.count = 0;
-        x.refused = true;
+        DropFieldIndex(t, x, true);
         return WalkFields(f, name);
     }
     return IndexedField(x, name);
@@ -157,7 +140,7 @@ IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) 
 bool IndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry* entry) {
     if (t.fieldIndexes.empty()) return false;
     auto it = t.fieldIndexes.find(fields);
-    if (it == t.fieldIndexes.end() || it->second.cells.empty() || it->second.givenBack != t.entriesGivenBack)
+    if (it == t.fieldIndexes.end() || it->second.firstOf.empty() || it->second.givenBack != t.entriesGivenBack)
         return false;
     return IndexedField(it->second, entry->name) == entry;
 }
@@ -612,7 +595,7 @@ void ClearIdentTable(Scan& scan) {
     t.units.clear();
     t.lastOwnerNumber = 0;
     t.fieldIndexes.clear();
-    t.fieldIndexCells = 0;
+    t.fieldIndexNames = 0;
     t.scopesInLog = true;
 }
 
@@ -903,7 +886,7 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     f.indexBytes = t.nameCount * sizeof(NameSlot) + segments * sizeof(NameSegment) +
                    t.names.size() * sizeof(NameSlot*) +
                    t.unordered.capacity() * sizeof(NameSlot*) +
-                   t.fieldIndexCells * sizeof(IdentEntry*);
+                   t.fieldIndexNames * (sizeof(std::string_view) + 3 * sizeof(void*));
     return f;
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,7 +47,8 @@ struct IdentTable {
     IdentEntry* lastDeclared = nullptr;
     // The index (see above).
     // Open addressing by (bucket, name), a size a power of 2: each cell its slot's address,
-    // nil when empty.
+    // nil when empty. Every identifier token is looked up here; a std::unordered_map in its
+    // place costs about 10 % of a 500k-line run.
     std::vector<NameSlot*> names;
     std::size_t nameCount = 0;
     // The names whose runs went to the ends of their chains since the chains were last in
@@ -59,14 +61,13 @@ struct IdentTable {
     // no entry has been given back since it was made (the entry's memory may become part of
     // another list), and takes in the fields appended after its list's last.
     struct FieldIndex {
-        std::uint64_t givenBack;           // entriesGivenBack when it was made
-        IdentEntry* last;                  // the list's last field, as far as indexed
-        std::vector<IdentEntry*> cells;    // open addressing by name; the first field of each name
-        std::size_t count;
-        bool refused;                      // no cells: the limit was reached, the list is walked
+        std::uint64_t givenBack = 0;       // entriesGivenBack when it was made
+        IdentEntry* last = nullptr;        // the list's last field, as far as indexed
+        std::unordered_map<std::string_view, IdentEntry*> firstOf;  // the first field of each name
+        bool refused = false;              // empty: the limit was reached, the list is walked
     };
     std::unordered_map<const IdentEntry*, FieldIndex> fieldIndexes;
-    std::size_t fieldIndexCells = 0;       // all the indexes' cells, within FieldIndexCellLimit
+    std::size_t fieldIndexNames = 0;       // all the indexes' names, within FieldIndexNameLimit
     std::uint64_t entriesGivenBack = 0;
     // The routines references were made in, by the number their slots hold (0: nil).
     std::vector<IdentEntry*> routines;
