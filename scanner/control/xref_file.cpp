@@ -373,7 +373,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     for (const IdentEntry& made : f.entries) {
         IdentEntry* e = NewLoadedEntry(scan, made);
         e->self = e;
-        SetOwnerUnit(scan, *e, unit);
+        e->ownerUnit = unit;
         entries.push_back(e);
     }
 
@@ -388,7 +388,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
         IdentEntry* e = entries[i];
         const auto& link = f.links[i];
         IdentEntry* enclosing = resolve(link[EnclosingSlot]);
-        SetEnclosingRoutine(scan, *e, enclosing != nullptr ? enclosing : unit);
+        e->enclosingRoutine = enclosing != nullptr ? enclosing : unit;
         e->firstParam = resolve(link[FirstParamSlot]);
         e->nextInList = resolve(link[NextInListSlot]);
         e->typeEntry = resolve(link[TypeSlot]);
@@ -480,14 +480,14 @@ struct Dependency {
 };
 
 // Whether an entry of the written unit goes into its file.
-bool Writable(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return OwnerUnit(scan, *e) == owner && e->declLine.line != 0 && StoredClass(e->identClass);
+bool Writable(const IdentEntry* e, const IdentEntry* owner) {
+    return e->ownerUnit == owner && e->declLine.line != 0 && StoredClass(e->identClass);
 }
 
 // The identifiers a unit's file holds: its level-1 declarations, and what they reach:
 // parameters, fields and methods, types.
-bool IsRoot(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return Writable(scan, e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
+bool IsRoot(const IdentEntry* e, const IdentEntry* owner) {
+    return Writable(e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
 }
 
 bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
@@ -514,19 +514,19 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
     std::vector<const IdentEntry*> order;
     std::unordered_map<const IdentEntry*, std::uint16_t> number;
     auto add = [&](const IdentEntry* e) {
-        if (e == nullptr || number.count(e) != 0 || !Writable(scan, e, owner)) return;
+        if (e == nullptr || number.count(e) != 0 || !Writable(e, owner)) return;
         order.push_back(e);
         number.emplace(e, static_cast<std::uint16_t>(order.size()));
     };
     for (std::size_t b = 0; b < BucketCount; ++b) {
         if (b == BucketOf('\\') || b == BucketOf('^')) continue;
         for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next)
-            if (IsRoot(scan, e, owner)) add(e);
+            if (IsRoot(e, owner)) add(e);
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
         const IdentEntry* e = order[i];
-        add(EnclosingRoutine(scan, *e));
+        add(e->enclosingRoutine);
         add(e->firstParam);
         add(e->nextInList);
         add(e->typeEntry);
@@ -580,7 +580,7 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
         IdentRecord r = ToRecord(*e);
         r.fileNumber = 0;
         r.refFilter = 0;
-        const IdentEntry* enclosing = EnclosingRoutine(scan, *e);
+        const IdentEntry* enclosing = e->enclosingRoutine;
         SlotOf(r, EnclosingSlot) = enclosing == owner ? RecordSlot{} : encode(enclosing);
         SlotOf(r, FirstParamSlot) = encode(e->firstParam);
         SlotOf(r, NextInListSlot) = encode(e->nextInList);

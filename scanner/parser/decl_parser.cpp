@@ -139,7 +139,7 @@ void CopyVariable(Scan& scan, IdentEntry* to, const IdentEntry* from) {
     to->identClass = from->identClass;
     to->typeEntry = from->typeEntry;
     to->typeInitial = from->typeInitial;
-    to->typeUnitNumber = from->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *from->typeEntry))
+    to->typeUnitNumber = from->typeEntry != nullptr ? UnitNumber(scan, from->typeEntry->ownerUnit)
                                                     : from->typeUnitNumber;
     to->isPacked = from->isPacked;
     to->isArray = from->isArray;

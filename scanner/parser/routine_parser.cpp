@@ -70,8 +70,8 @@ IdentEntry* ParameterGroup(Scan& scan) {
         } else {
             const IdentEntry* t = ReferenceIdent(scan);
             CopyParameter(g, t);
-            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->fields)) : 0;
-            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->typeEntry)) : 0;
+            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, t->fields->ownerUnit) : 0;
+            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, t->typeEntry->ownerUnit) : 0;
         }
         g->identClass = isVar ? IdentClass::VarParm : IdentClass::FrmParm;
         Advance(scan);
@@ -169,7 +169,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
 // declared (its own parameters stay: callers still walk its parameter list).
 bool Releasable(const Scan& scan, const IdentEntry* e, int inner, const IdentEntry* unit) {
     const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
-    return OwnerUnit(scan, *e) == unit && (param ? e->level == inner + 1 : e->level == inner);
+    return e->ownerUnit == unit && (param ? e->level == inner + 1 : e->level == inner);
 }
 
 // Takes the entries the closed scope leaves behind out of the table. Only entries declared
@@ -221,7 +221,7 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     // A method heading inside an object type always declares the method, whatever a
     // routine of the same name outside the object is.
     const bool isNew = p.InMethodList || e == nullptr || e->level != p.LexicalLevel ||
-                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
+                       e->ownerUnit != p.CurrentUnit || (e->isPublic && e->declLine.line == 0);
     if (isNew) {
         NewRoutineHeading(scan, kind, inObject);
         return;

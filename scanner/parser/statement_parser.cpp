@@ -112,7 +112,7 @@ bool IsIoCall(const Scan& scan, const IdentEntry* c) {
     if (c == nullptr) return false;
     std::string_view name = c->name.view();
     if (!ContainsWord(name, "READ") && !ContainsWord(name, "WRITE")) return false;
-    const IdentEntry* owner = OwnerUnit(scan, *c);
+    const IdentEntry* owner = c->ownerUnit;
     return owner != nullptr && owner->name.view() == "SYSTEM";
 }
 

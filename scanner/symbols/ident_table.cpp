@@ -169,7 +169,7 @@ bool FieldsHold(const IdentEntry* fields, const IdentEntry* entry, int depth) {
 }
 
 bool IsLocal(const Scan& scan, const IdentEntry& e) {
-    const IdentEntry* owner = OwnerUnit(scan, e);
+    const IdentEntry* owner = e.ownerUnit;
     return scan.run.unitState == 2 ? owner == nullptr : owner == scan.parse.CurrentUnit;
 }
 
@@ -183,7 +183,7 @@ void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
     const ParserState& p = scan.parse;
     int L = LevelIndex(p);
     b.position[k] = scan.tok.CurrentPosition;
-    SetRefRoutine(scan, b, k, p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr);
+    b.routine[k] = p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr;
     SetRefWithOwner(scan, b, k, withOwner);
     b.mode.Set(k, p.refMode);
     b.sameLevel.Set(k, false);
@@ -591,9 +591,6 @@ void ClearIdentTable(Scan& scan) {
     t.unordered.clear();
     t.freeSlots = nullptr;
     t.freeSegments = nullptr;
-    t.routines.clear();
-    t.units.clear();
-    t.lastOwnerNumber = 0;
     t.fieldIndexes.clear();
     t.fieldIndexNames = 0;
     t.scopesInLog = true;
@@ -730,85 +727,6 @@ void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
             for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
-namespace {
-
-// Numbers a routine not yet in the table's list of routines (or not as the one its
-// number names: an entry of an earlier file's run, or one given back and made again).
-[[gnu::noinline]] std::uint32_t NewRoutineNumber(Scan& scan, IdentEntry* routine) {
-    std::vector<IdentEntry*>& list = scan.ids.routines;
-    if (list.empty()) list.push_back(nullptr);
-    if (list.size() >= RefRoutines::Limit) ReportSourceError(scan, Err::MemoryOverflow);
-    const auto n = static_cast<std::uint32_t>(list.size());
-    list.push_back(routine);
-    SetNumber24(routine->routineNumber, n);
-    return n;
-}
-
-// A routine's number in the table's list of routines (0 for nil), given at its first use
-// and kept by the entry.
-inline std::uint32_t RoutineNumber(Scan& scan, IdentEntry* routine) {
-    if (routine == nullptr) return 0;
-    const std::vector<IdentEntry*>& list = scan.ids.routines;
-    const std::uint32_t n = GetNumber24(routine->routineNumber);
-    if (n != 0 && n < list.size() && list[n] == routine) [[likely]]
-        return n;
-    return NewRoutineNumber(scan, routine);
-}
-
-IdentEntry* NumberedRoutine(const Scan& scan, std::uint32_t n) {
-    const std::vector<IdentEntry*>& list = scan.ids.routines;
-    return n < list.size() ? list[n] : nullptr;
-}
-
-}  // namespace
-
-void SetRefRoutine(Scan& scan, RefBlock& b, int k, IdentEntry* routine) {
-    b.routine.Set(k, RoutineNumber(scan, routine));
-}
-
-IdentEntry* RefRoutine(const Scan& scan, const RefBlock& b, int k) { return NumberedRoutine(scan, b.routine[k]); }
-
-void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine) {
-    SetNumber24(entry.enclosingNumber, RoutineNumber(scan, routine));
-}
-
-IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry) {
-    return NumberedRoutine(scan, GetNumber24(entry.enclosingNumber));
-}
-
-namespace {
-
-// An owning unit's number in the table's list of units, entered at its first use.
-[[gnu::noinline]] std::uint16_t OwnerNumber(Scan& scan, IdentEntry* unit) {
-    IdentTable& t = scan.ids;
-    if (t.units.empty()) t.units.push_back(nullptr);
-    const std::size_t at = std::find(t.units.begin() + 1, t.units.end(), unit) - t.units.begin();
-    if (at == t.units.size()) {
-        if (at > std::numeric_limits<std::uint16_t>::max()) ReportSourceError(scan, Err::MemoryOverflow);
-        t.units.push_back(unit);
-    }
-    return t.lastOwnerNumber = static_cast<std::uint16_t>(at);
-}
-
-}  // namespace
-
-void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit) {
-    const IdentTable& t = scan.ids;
-    std::uint16_t n = 0;
-    if (unit != nullptr) {
-        n = t.lastOwnerNumber;  // the unit of the entry before, mostly
-        if (n == 0 || n >= t.units.size() || t.units[n] != unit) n = OwnerNumber(scan, unit);
-    }
-    entry.ownerNumber[0] = static_cast<std::uint8_t>(n);
-    entry.ownerNumber[1] = static_cast<std::uint8_t>(n >> 8);
-}
-
-IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry) {
-    const std::size_t n = entry.ownerNumber[0] | std::size_t{entry.ownerNumber[1]} << 8;
-    const std::vector<IdentEntry*>& units = scan.ids.units;
-    return n < units.size() ? units[n] : nullptr;
-}
-
 void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
     if (owner == nullptr && b.withOwner.slots == nullptr) return;
     if (b.withOwner.slots == nullptr) {
@@ -876,7 +794,6 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
             });
         }
     }
-    f.blockBytes += t.routines.capacity() * sizeof(IdentEntry*);
     f.names = t.nameCount;
     f.entryBytes = f.entries * sizeof(IdentEntry);
     std::size_t segments = 0;
@@ -919,7 +836,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
 
     // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
     if (e != nullptr && e->name.view() == key && e->level == L && !IsMemberClass(e->identClass) && e->active &&
-        OwnerUnit(scan, *e) == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
+        e->ownerUnit == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
         if (e->isForward || e->awaitingBody || (e->isPublic && e->declLine.line == 0)) {
             e->isForward = false;
             e->declLine = scan.tok.CurrentPosition;
@@ -928,7 +845,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
             if (undeclared) {
                 // A use that the lookup could not see (a record's context) takes the entry over
                 // as an undeclared one where it stands.
-                SetEnclosingRoutine(scan, *e, p.CurrentUnit);
+                e->enclosingRoutine = p.CurrentUnit;
                 e->level = 1;
                 e->declLine.line = 0;
                 RebuildIndex(scan);
@@ -951,9 +868,9 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     IdentEntry& n = *entry;
     n.name = scan.tok.IdentKey;
     SetSpelling(n, scan.tok.RawText.view());
-    SetOwnerUnit(scan, n, scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr);
+    n.ownerUnit = scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr;
     n.fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
-    SetEnclosingRoutine(scan, n, p.ScopeOwner[L]);
+    n.enclosingRoutine = p.ScopeOwner[L];
     n.self = entry;
     n.level = static_cast<std::uint8_t>(L);
     n.typeInitial = ' ';
@@ -969,7 +886,7 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     n.prevDeclared = scan.ids.lastDeclared;
     scan.ids.lastDeclared = entry;
     if (undeclared) {
-        SetEnclosingRoutine(scan, n, p.CurrentUnit);
+        n.enclosingRoutine = p.CurrentUnit;
         n.level = 1;
         n.declLine.line = 0;
     }

@@ -69,12 +69,6 @@ struct IdentTable {
     std::unordered_map<const IdentEntry*, FieldIndex> fieldIndexes;
     std::size_t fieldIndexNames = 0;       // all the indexes' names, within FieldIndexNameLimit
     std::uint64_t entriesGivenBack = 0;
-    // The routines references were made in, by the number their slots hold (0: nil).
-    std::vector<IdentEntry*> routines;
-    // The units and programs that own entries, by the number the entries hold (0: nil), and
-    // the last one numbered (entries come a unit at a time).
-    std::vector<IdentEntry*> units;
-    std::uint16_t lastOwnerNumber = 0;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
     // log or a parameter of the scope's routine (VisibleScopeEntries); cleared for the rest
     // of the run when an XREF file brings visible entries above level 1 or a scope is left
@@ -137,19 +131,8 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
 // seen of their names.
 void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
 
-// Fills reference slot k (0-based) of a block with its routine and WITH variable.
-void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
+// Fills reference slot k (0-based) of a block with its WITH variable.
 void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
-// The routine of reference slot k (0-based), nil when none.
-IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
-// The routine, unit, program or type whose scope holds an entry's declaration, nil when
-// none: kept as the number the list of routines gives it, like a reference's routine.
-void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine);
-IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry);
-// The unit or program whose text declared an entry, nil when none (the predefined
-// identifiers, a text without heading): kept as its number in the table's list of units.
-void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit);
-IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry);
 
 // The visible entries at `level` and above, in chain order, when the level's scope is
 // about to close: those declared since it opened and its routine's parameters (every

@@ -74,7 +74,7 @@ public:
         return nullptr;
     }
     std::string OwnerName(const IdentEntry* e) const {
-        const IdentEntry* owner = e != nullptr ? OwnerUnit(f.scan, *e) : nullptr;
+        const IdentEntry* owner = e != nullptr ? e->ownerUnit : nullptr;
         return owner != nullptr ? owner->name.str() : std::string();
     }
     static std::vector<std::pair<int, RefMode>> Refs(const IdentEntry* e) {

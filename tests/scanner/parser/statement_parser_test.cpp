@@ -220,7 +220,7 @@ protected:
         run.scan.parse.LexicalLevel = level;
         run.scan.tok = saved;
         e->identClass = cls;
-        SetOwnerUnit(run.scan, *e, owner);
+        e->ownerUnit = owner;
         return e;
     }
     // READLN(VAR F: Text; VAR V) of the unit `unitName`.
