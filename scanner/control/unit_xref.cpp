@@ -7,6 +7,7 @@
 #include "scanner/control/xref_file.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/error_report.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 

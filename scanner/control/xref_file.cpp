@@ -23,6 +23,7 @@
 #include "scanner/lexer/include_files.h"
 #include "scanner/listing/error_report.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/scan_idents.h"
 
 namespace kaldo {
 

@@ -12,6 +12,7 @@
 #include "scanner/listing/html_capture.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
+#include "scanner/symbols/scan_idents.h"
 
 namespace kaldo {
 
@@ -262,7 +263,7 @@ void Directive(Scan& scan) {
             t.TokenKind = Token::Ident;
             const RefMode saved = scan.parse.refMode;
             scan.parse.refMode = on ? RefMode::Assigned : RefMode::ForControl;
-            IdentEntry* e = ReferenceIdent(scan);
+            IdentEntry* e = ReferenceKey(scan);
             scan.parse.refMode = saved;
             e->active = on;
             t.TokenKind = Token::Comment;

@@ -13,6 +13,7 @@
 #include "scanner/listing/listing_line.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/reports.h"
+#include "scanner/symbols/scan_idents.h"
 
 namespace kaldo {
 

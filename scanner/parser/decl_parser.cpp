@@ -3,6 +3,7 @@
 #include "scanner/control/unit_xref.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/listing_line.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"

@@ -4,6 +4,7 @@
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/listing/listing_line.h"
 #include "scanner/parser/decl_parser.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"
@@ -167,7 +168,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
 
 // Entries a closed scope gives back: its locals, and the parameters of the routines it
 // declared (its own parameters stay: callers still walk its parameter list).
-bool Releasable(const Scan& scan, const IdentEntry* e, int inner, const IdentEntry* unit) {
+bool Releasable(const IdentEntry* e, int inner, const IdentEntry* unit) {
     const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
     return e->ownerUnit == unit && (param ? e->level == inner + 1 : e->level == inner);
 }
@@ -180,7 +181,7 @@ void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
     IdentEntry** link = &scan.ids.lastDeclared;
     while (*link != nullptr && *link != mark) {
         IdentEntry* e = *link;
-        if (!Releasable(scan, e, inner, unit)) {
+        if (!Releasable(e, inner, unit)) {
             link = &e->prevDeclared;
             continue;
         }

@@ -3,6 +3,7 @@
 // the counters, the block levels, the block diagram and the automatic END comments.
 #include <string_view>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/statement_parser.h"
 #include "scanner/parser/statement_support.h"
@@ -108,7 +109,7 @@ void ParseArguments(Scan& scan, IdentEntry* formal, bool io) {
 bool ContainsWord(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
 
 // A call of the standard read and write routines of the SYSTEM unit.
-bool IsIoCall(const Scan& scan, const IdentEntry* c) {
+bool IsIoCall(const IdentEntry* c) {
     if (c == nullptr) return false;
     std::string_view name = c->name.view();
     if (!ContainsWord(name, "READ") && !ContainsWord(name, "WRITE")) return false;
@@ -323,7 +324,7 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
             p.refMode = RefMode::Use;
             IdentEntry* c = ParseDesignator(scan);
             ClearContexts(p);
-            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(scan, c));
+            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(c));
             // Arguments beyond the formal list are plain uses; each keeps its selectors,
             // so that R.Field looks the field up in R's record.
             p.refMode = RefMode::Use;

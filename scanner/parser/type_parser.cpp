@@ -3,6 +3,7 @@
 // types leave a chain of field entries in the entity's `fields`.
 #include <string_view>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/statement_support.h"
 #include "scanner/parser/type_parser.h"

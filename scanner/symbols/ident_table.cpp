@@ -12,59 +12,43 @@
 #include <type_traits>
 #include <vector>
 
-#include "scanner/control/scan.h"
+#include "params/param_block.h"
+#include "scanner/control/scan_memory.h"
 #include "scanner/lexer/source_errors.h"
-#include "scanner/listing/error_report.h"
 
 namespace kaldo {
 
 namespace {
 
-// A record with fields inside fields deeper than this is taken to be malformed (a type
-// that contains itself) and is not searched further.
-constexpr int MaxFieldNesting = 32;
-// FindIdent records an implicit reference to a WITH element's variable only from the
-// reference to the element itself, so that a name shared by the element and its
-// variable cannot make the references record each other without end.
-constexpr std::uint8_t WithVarRefDepth = 1;
-// Bound on implicit references recording further implicit references (field names that
-// name each other's WITH elements).
-constexpr std::uint8_t MaxImplicitRefDepth = 4;
-
-std::size_t KeyBucket(const Scan& scan) {
-    if (scan.tok.TokenKind != Token::Ident || scan.tok.IdentKey.empty()) return 0;
-    return BucketOf(scan.tok.IdentKey[0]);
-}
-
 constexpr bool IsSymbolBucket(std::size_t b) { return b == BucketOf('\\') || b == BucketOf('^'); }
 
-IdentEntry* NewEntry(Scan& scan) {
-    IdentTable& t = scan.ids;
+IdentEntry* NewEntry(IdentStore& store) {
+    IdentTable& t = store.ids;
     if (IdentEntry* e = t.freeEntries) {
         t.freeEntries = e->next;
         *e = IdentEntry{};
-        scan.memory.Take(sizeof(IdentEntry));
+        store.memory.Take(sizeof(IdentEntry));
         return e;
     }
-    return scan.memory.New<IdentEntry>();
+    return store.memory.New<IdentEntry>();
 }
 
-RefBlock* NewBlock(Scan& scan) {
-    IdentTable& t = scan.ids;
+RefBlock* NewBlock(IdentStore& store) {
+    IdentTable& t = store.ids;
     if (RefBlock* b = t.freeBlocks) {
         t.freeBlocks = b->next;
         *b = RefBlock{};
-        scan.memory.Take(sizeof(RefBlock));
+        store.memory.Take(sizeof(RefBlock));
         return b;
     }
-    return scan.memory.New<RefBlock>();
+    return store.memory.New<RefBlock>();
 }
 
-void GiveBackEntry(Scan& scan, IdentEntry* e) {
-    e->next = scan.ids.freeEntries;
-    scan.ids.freeEntries = e;
-    ++scan.ids.entriesGivenBack;
-    scan.memory.Give(sizeof(IdentEntry));
+void GiveBackEntry(IdentStore& store, IdentEntry* e) {
+    e->next = store.ids.freeEntries;
+    store.ids.freeEntries = e;
+    ++store.ids.entriesGivenBack;
+    store.memory.Give(sizeof(IdentEntry));
 }
 
 // A field list as long as this is walked; a longer one is looked up through its index.
@@ -125,19 +109,18 @@ void DropFieldIndex(IdentTable& t, IdentTable::FieldIndex& x, bool refused) {
     return IndexedField(x, name);
 }
 
-// Searches a field list (through nextField) for a name: the first field of that name.
-IdentEntry* FindField(Scan& scan, IdentEntry* fields, const IdentKeyText& name) {
+}  // namespace
+
+IdentEntry* FindField(IdentTable& t, IdentEntry* fields, const IdentKeyText& name, bool indexLong) {
     IdentEntry* f = fields;
     for (int n = 0; f != nullptr && n < ShortFieldList; f = f->nextField, ++n)
         if (SameText(f->name, name)) return f;
     if (f == nullptr) return nullptr;
-    if (scan.hooks.fieldsWalked) return WalkFields(f, name);
-    return FindFieldInLongList(scan.ids, fields, f, name);
+    if (!indexLong) return WalkFields(f, name);
+    return FindFieldInLongList(t, fields, f, name);
 }
 
-// Whether a current index of the list starting at `fields` has `entry` as its first field
-// of entry's name (false when the list has no index).
-bool IndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry* entry) {
+bool FieldIndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry* entry) {
     if (t.fieldIndexes.empty()) return false;
     auto it = t.fieldIndexes.find(fields);
     if (it == t.fieldIndexes.end() || it->second.firstOf.empty() || it->second.givenBack != t.entriesGivenBack)
@@ -145,51 +128,16 @@ bool IndexHolds(const IdentTable& t, const IdentEntry* fields, const IdentEntry*
     return IndexedField(it->second, entry->name) == entry;
 }
 
-// Records a reference to `name` on FindIdent's own account, keeping the current key.
-void RecordImplicitReference(Scan& scan, const IdentKeyText& name) {
-    IdentKeyText saved = scan.tok.IdentKey;
-    scan.tok.IdentKey = name;
-    ++scan.ids.implicitRefDepth;
-    ReferenceIdent(scan);
-    --scan.ids.implicitRefDepth;
-    scan.tok.IdentKey = saved;
-}
+namespace {
 
-// Whether `entry` is in t's fields, descending into record and object fields that are
-// not pointers.
-bool FieldsHold(const IdentEntry* fields, const IdentEntry* entry, int depth) {
-    if (depth > MaxFieldNesting) return false;
-    for (const IdentEntry* f = fields; f != nullptr; f = f->nextField) {
-        if (f == entry) return true;
-        if ((f->dataType == DataType::Record || f->dataType == DataType::Object) && !f->isPointer &&
-            FieldsHold(f->fields, entry, depth + 1))
-            return true;
-    }
-    return false;
-}
-
-bool IsLocal(const Scan& scan, const IdentEntry& e) {
-    const IdentEntry* owner = e.ownerUnit;
-    return scan.run.unitState == 2 ? owner == nullptr : owner == scan.parse.CurrentUnit;
-}
-
-std::uint8_t Passes(const Scan& scan, const IdentEntry& e, ScopeMode option) {
-    auto v = static_cast<std::uint8_t>(option);
-    bool pass = IsLocal(scan, e) ? (v == 0 || v == 2 || v == 3 || v == 4) : (v == 0 || v == 1);
-    return pass ? 2 : 1;
-}
-
-void FillSlot(Scan& scan, RefBlock& b, int k, IdentEntry* withOwner) {
-    const ParserState& p = scan.parse;
-    int L = LevelIndex(p);
-    b.position[k] = scan.tok.CurrentPosition;
-    b.routine[k] = p.ProcMap[L] ? p.ProcMap[L]->entry : nullptr;
-    SetRefWithOwner(scan, b, k, withOwner);
-    b.mode.Set(k, p.refMode);
+void FillSlot(IdentStore& store, const DeclContext& c, RefBlock& b, int k, IdentEntry* withOwner) {
+    b.position[k] = c.position;
+    b.routine[k] = c.routines[c.level];
+    SetRefWithOwner(store.memory, b, k, withOwner);
+    b.mode.Set(k, c.refMode);
     b.sameLevel.Set(k, false);
     b.recursive.Set(k, false);
 }
-
 
 // --- The index -------------------------------------------------------------------------
 
@@ -298,23 +246,23 @@ void EraseSlotFromHash(IdentTable& t, NameSlot* slot, const IdentKeyText& name) 
 // A fresh slot or segment. The index lives in the scan's arena but is not counted against
 // its budget: "free memory" stays what the entries, blocks and records leave.
 template <class T>
-T* NewIndexPart(Scan& scan) {
-    T* p = scan.memory.New<T>();
-    scan.memory.Give(sizeof(T));
+T* NewIndexPart(IdentStore& store) {
+    T* p = store.memory.New<T>();
+    store.memory.Give(sizeof(T));
     return p;
 }
 
 // `unordered`: the name's
 // run went to the end of its chain, not to its place in name order.
-NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool unordered = false) {
-    IdentTable& t = scan.ids;
+NameSlot* NewSlot(IdentStore& store, std::size_t bucket, IdentEntry* first, bool unordered = false) {
+    IdentTable& t = store.ids;
     if (2 * (t.nameCount + 1) > t.names.size()) GrowNames(t);
     NameSlot* n = t.freeSlots;
     if (n != nullptr) {
         t.freeSlots = n->nextFree;
         *n = NameSlot{};
     } else {
-        n = NewIndexPart<NameSlot>(scan);
+        n = NewIndexPart<NameSlot>(store);
     }
     n->seg.head = n->last = first;
     n->seg.level = first->level;
@@ -329,14 +277,14 @@ NameSlot* NewSlot(Scan& scan, std::size_t bucket, IdentEntry* first, bool unorde
     return n;
 }
 
-NameSegment* NewSegment(Scan& scan, IdentEntry* head, NameSegment* next) {
-    IdentTable& t = scan.ids;
+NameSegment* NewSegment(IdentStore& store, IdentEntry* head, NameSegment* next) {
+    IdentTable& t = store.ids;
     NameSegment* s = t.freeSegments;
     if (s != nullptr) {
         t.freeSegments = s->next;
         *s = NameSegment{};
     } else {
-        s = NewIndexPart<NameSegment>(scan);
+        s = NewIndexPart<NameSegment>(store);
     }
     s->head = head;
     s->next = next;
@@ -344,25 +292,25 @@ NameSegment* NewSegment(Scan& scan, IdentEntry* head, NameSegment* next) {
     return s;
 }
 
-void GiveBackSegment(Scan& scan, NameSegment* s) {
-    s->next = scan.ids.freeSegments;
-    scan.ids.freeSegments = s;
+void GiveBackSegment(IdentStore& store, NameSegment* s) {
+    s->next = store.ids.freeSegments;
+    store.ids.freeSegments = s;
 }
 
 // A slot's segments after its first, from s on.
-void GiveBackSegments(Scan& scan, NameSegment* s) {
+void GiveBackSegments(IdentStore& store, NameSegment* s) {
     while (s != nullptr) {
         NameSegment* next = s->next;
-        GiveBackSegment(scan, s);
+        GiveBackSegment(store, s);
         s = next;
     }
 }
 
 // A new segment for x, in front of the slot's first: the first's content moves to a
 // segment of its own.
-NameSegment* NewFirstSegment(Scan& scan, NameSlot* slot, IdentEntry* x) {
+NameSegment* NewFirstSegment(IdentStore& store, NameSlot* slot, IdentEntry* x) {
     NameSegment& first = slot->seg;
-    NameSegment* moved = NewSegment(scan, first.head, first.next);
+    NameSegment* moved = NewSegment(store, first.head, first.next);
     moved->deadFrom = first.deadFrom;
     first.head = x;
     first.deadFrom = nullptr;
@@ -372,9 +320,9 @@ NameSegment* NewFirstSegment(Scan& scan, NameSlot* slot, IdentEntry* x) {
 }
 
 // `name` is the slot's name (its last entry has just left the chain).
-void GiveBackSlot(Scan& scan, NameSlot* n, const IdentKeyText& name) {
-    IdentTable& t = scan.ids;
-    GiveBackSegments(scan, n->seg.next);
+void GiveBackSlot(IdentStore& store, NameSlot* n, const IdentKeyText& name) {
+    IdentTable& t = store.ids;
+    GiveBackSegments(store, n->seg.next);
     EraseSlotFromHash(t, n, name);
     if (const std::uint32_t at = n->seg.unorderedAt; at != 0) {
         // Out of the list of names not in order; the list's last takes its place there.
@@ -396,8 +344,7 @@ bool InSegment(const IdentEntry* x, const NameSegment* s, const IdentKeyText& na
 
 // The runs of the names that went to the ends of their chains are taken out of their
 // chains, sorted, and merged into their places in one walk of each bucket.
-void OrderNames(Scan& scan) {
-    IdentTable& t = scan.ids;
+void OrderNames(IdentTable& t) {
     std::vector<NameSlot*>& u = t.unordered;
     if (u.empty()) return;
     // A chain is its names in order and then the waiting runs. When each waiting run
@@ -446,13 +393,13 @@ namespace {
 
 // Builds the index and the back links again from the chains as they stand (the first use
 // of a table, and after a merge of many entries).
-void RebuildIndex(Scan& scan) {
-    IdentTable& t = scan.ids;
-    OrderNames(scan);
+void RebuildIndex(IdentStore& store) {
+    IdentTable& t = store.ids;
+    OrderNames(store.ids);
     if (t.names.empty()) t.names.assign(InitialNameCells, nullptr);
     for (NameSlot*& n : t.names) {
         if (n == nullptr) continue;
-        GiveBackSegments(scan, n->seg.next);
+        GiveBackSegments(store, n->seg.next);
         n->nextFree = t.freeSlots;
         t.freeSlots = n;
         n = nullptr;
@@ -466,20 +413,20 @@ void RebuildIndex(Scan& scan) {
             e->prev = before;
             e->chainBucket = static_cast<std::uint8_t>(b);
             if (slot == nullptr || slot->name.view() != e->name.view()) {
-                slot = NewSlot(scan, b, e);
+                slot = NewSlot(store, b, e);
                 seg = &slot->seg;
             }
             slot->last = e;
             if (IsSymbolBucket(b)) continue;
-            if (seg->level != e->level) seg = seg->next = NewSegment(scan, e, nullptr);
+            if (seg->level != e->level) seg = seg->next = NewSegment(store, e, nullptr);
         }
         t.tails[b] = before;
     }
 }
 
 // A table that has never been cleared gets its index at first use.
-void SyncIndex(Scan& scan) {
-    if (scan.ids.names.empty()) RebuildIndex(scan);
+void SyncIndex(IdentStore& store) {
+    if (store.ids.names.empty()) RebuildIndex(store);
 }
 
 // Links x into bucket b in front of `before` (nil: at the end of the chain).
@@ -522,8 +469,8 @@ bool PlaceInSlot(Place& p, int level) {
     return false;
 }
 
-Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) {
-    IdentTable& t = scan.ids;
+Place FindPlace(IdentStore& store, std::size_t b, const IdentKeyText& name, int level) {
+    IdentTable& t = store.ids;
     Place p{FindSlot(t, b, name), nullptr, nullptr, nullptr};
     if (p.slot == nullptr) return p;  // a new name: at the end of the chain, in order later
     if (IsSymbolBucket(b)) {
@@ -537,11 +484,11 @@ Place FindPlace(Scan& scan, std::size_t b, const IdentKeyText& name, int level) 
 // Links x at a place found for it, keeping the slot and the segments. Returns the segment
 // that holds x (nil in the symbol buckets). `inOrder`: a new name's place is its place in
 // name order, not the end of the chain.
-NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inOrder = false) {
-    IdentTable& t = scan.ids;
+NameSegment* LinkAt(IdentStore& store, std::size_t b, IdentEntry* x, Place& p, bool inOrder = false) {
+    IdentTable& t = store.ids;
     LinkBefore(t, b, x, p.before);
     if (p.slot == nullptr) {
-        p.slot = NewSlot(scan, b, x, !inOrder);
+        p.slot = NewSlot(store, b, x, !inOrder);
         return IsSymbolBucket(b) ? nullptr : &p.slot->seg;
     }
     if (x->prev == p.slot->last) p.slot->last = x;
@@ -557,8 +504,8 @@ NameSegment* LinkAt(Scan& scan, std::size_t b, IdentEntry* x, Place& p, bool inO
         p.lastBefore->deadFrom = nullptr;  // joins at the end: nothing known about the tail
         return p.lastBefore;
     }
-    if (p.lastBefore == nullptr) return NewFirstSegment(scan, p.slot, x);
-    return p.lastBefore->next = NewSegment(scan, x, p.segment);
+    if (p.lastBefore == nullptr) return NewFirstSegment(store, p.slot, x);
+    return p.lastBefore->next = NewSegment(store, x, p.segment);
 }
 
 // A name's run: the first visible entry that is no member, passing what was already seen
@@ -577,8 +524,7 @@ IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
 }
 }  // namespace
 
-void ClearIdentTable(Scan& scan) {
-    IdentTable& t = scan.ids;
+void ClearIdentTable(IdentTable& t) {
     for (auto& head : t.buckets) head = nullptr;
     for (auto& tail : t.tails) tail = nullptr;
     t.implicitRefDepth = 0;
@@ -596,9 +542,9 @@ void ClearIdentTable(Scan& scan) {
     t.scopesInLog = true;
 }
 
-void UnlinkIdent(Scan& scan, IdentEntry* x) {
-    SyncIndex(scan);
-    IdentTable& t = scan.ids;
+void UnlinkIdent(IdentStore& store, IdentEntry* x) {
+    SyncIndex(store);
+    IdentTable& t = store.ids;
     const std::size_t b = x->chainBucket;
     if (b >= BucketCount || (x->prev == nullptr && t.buckets[b] != x)) return;  // in no chain
     const IdentKeyText& name = x->name;
@@ -614,14 +560,14 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
                 s->head = x->next;
             } else if (before != nullptr) {
                 before->next = s->next;
-                GiveBackSegment(scan, s);
+                GiveBackSegment(store, s);
             } else if (NameSegment* n = s->next) {
                 // The slot's first segment takes over the next one.
                 s->head = n->head;
                 s->deadFrom = n->deadFrom;
                 s->next = n->next;
                 s->level = n->level;
-                GiveBackSegment(scan, n);
+                GiveBackSegment(store, n);
             }
             break;
         }
@@ -638,15 +584,15 @@ void UnlinkIdent(Scan& scan, IdentEntry* x) {
     else
         t.tails[b] = x->prev;
     x->next = x->prev = nullptr;
-    if (slot != nullptr && slot->first() == nullptr) GiveBackSlot(scan, slot, name);
+    if (slot != nullptr && slot->first() == nullptr) GiveBackSlot(store, slot, name);
 }
 
-void LinkLoadedIdent(Scan& scan, IdentEntry* x) {
-    SyncIndex(scan);
-    if (x->level >= 2 && x->active) scan.ids.scopesInLog = false;
+void LinkLoadedIdent(IdentStore& store, IdentEntry* x) {
+    SyncIndex(store);
+    if (x->level >= 2 && x->active) store.ids.scopesInLog = false;
     const std::size_t b = x->name.empty() ? 0 : BucketOf(x->name[0]);
-    Place p = FindPlace(scan, b, x->name, x->level);
-    LinkAt(scan, b, x, p);
+    Place p = FindPlace(store, b, x->name, x->level);
+    LinkAt(store, b, x, p);
 }
 
 bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
@@ -655,10 +601,10 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b) {
     return LessText(a.name, b.name) || (a.level > b.level && SameText(a.name, b.name));
 }
 
-void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered) {
-    SyncIndex(scan);
-    OrderNames(scan);
-    IdentTable& t = scan.ids;
+void LinkLoadedIdents(IdentStore& store, std::vector<IdentEntry*>& entries, bool ordered) {
+    SyncIndex(store);
+    OrderNames(store.ids);
+    IdentTable& t = store.ids;
     for (const IdentEntry* e : entries)
         if (e->level >= 2 && e->active) t.scopesInLog = false;
     auto bucketOf = [](const IdentEntry* e) { return e->name.empty() ? std::size_t{0} : BucketOf(e->name[0]); };
@@ -686,7 +632,7 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
             *link = x;
             link = &x->next;
         }
-        RebuildIndex(scan);
+        RebuildIndex(store);
         return;
     }
     // As a merge pass: each entry in front of the first that does not precede it, which
@@ -713,41 +659,39 @@ void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordere
             while (walk != nullptr && !LessText(x->name, walk->name)) walk = walk->next;
             Place p{FindSlot(t, b, x->name), nullptr, nullptr, walk};
             if (p.slot != nullptr) PlaceInSlot(p, x->level);
-            lastSegment = LinkAt(scan, b, x, p, true);
+            lastSegment = LinkAt(store, b, x, p, true);
             lastSlot = p.slot;
         }
         last = x;
     }
 }
 
-void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine) {
-    SyncIndex(scan);
+void ParametersVisibleAgain(IdentStore& store, const IdentEntry* routine) {
+    SyncIndex(store);
     for (const IdentEntry* q = routine != nullptr ? routine->firstParam : nullptr; q != nullptr; q = q->nextInList)
-        if (NameSlot* slot = FindSlot(scan.ids, q->chainBucket, q->name))
+        if (NameSlot* slot = FindSlot(store.ids, q->chainBucket, q->name))
             for (NameSegment* s = &slot->seg; s != nullptr; s = s->next) s->deadFrom = nullptr;
 }
 
-void SetRefWithOwner(Scan& scan, RefBlock& b, int k, IdentEntry* owner) {
+void SetRefWithOwner(ScanMemory& memory, RefBlock& b, int k, IdentEntry* owner) {
     if (owner == nullptr && b.withOwner.slots == nullptr) return;
     if (b.withOwner.slots == nullptr) {
         b.withOwner.slots = static_cast<IdentEntry**>(
-            scan.memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
+            memory.Allocate(sizeof(IdentEntry*) * RefsPerBlock, alignof(IdentEntry*)));
     }
     b.withOwner.slots[k] = owner;
 }
 
-bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out) {
-    IdentTable& t = scan.ids;
-    const ParserState& p = scan.parse;
-    if (!t.scopesInLog || level < 2 || level > MaxLexicalLevel) return false;
+bool VisibleScopeEntries(IdentTable& t, int level, const IdentEntry* mark, const IdentEntry* routine,
+                         std::vector<IdentEntry*>& out) {
+    if (!t.scopesInLog || level < 2 || level > MaxIdentLevel) return false;
     out.clear();
     auto take = [&](IdentEntry* e) {
         const bool chained = e->chainBucket < BucketCount && (e->prev != nullptr || t.buckets[e->chainBucket] == e);
         if (e->level >= level && e->active && chained) out.push_back(e);
     };
-    const IdentEntry* mark = p.ScopeMark[level];
     for (IdentEntry* e = t.lastDeclared; e != nullptr && e != mark; e = e->prevDeclared) take(e);
-    if (const IdentEntry* routine = p.ScopeOwner[level])
+    if (routine != nullptr)
         for (IdentEntry* q = routine->firstParam; q != nullptr; q = q->nextInList) take(q);
 
     // Chain order is bucket, then name; within a name the chain itself decides.
@@ -780,9 +724,8 @@ bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out) {
     return true;
 }
 
-IdentTableFigures MeasureIdentTable(const Scan& scan) {
+IdentTableFigures MeasureIdentTable(const IdentTable& t) {
     IdentTableFigures f;
-    const IdentTable& t = scan.ids;
     for (const IdentEntry* head : t.buckets) {
         for (const IdentEntry* e = head; e != nullptr; e = e->next) {
             ++f.entries;
@@ -807,70 +750,68 @@ IdentTableFigures MeasureIdentTable(const Scan& scan) {
     return f;
 }
 
-void CheckMemory(Scan& scan, std::size_t size) {
-    std::size_t free = scan.memory.Free();
-    if (free < size || free - size < MemoryReserve) ReportSourceError(scan, Err::MemoryOverflow);
+void CheckMemory(IdentStore& store, std::size_t size) {
+    std::size_t free = store.memory.Free();
+    if (free < size || free - size < MemoryReserve) store.errors.Report(Err::MemoryOverflow);
 }
 
 namespace {
 
 // DeclareIdent; `undeclared` enters the entry of an identifier used without a declaration
-// (level 1, no declaration line) at the place the current level gives it.
-IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undeclared) {
-    SyncIndex(scan);
-    ParserState& p = scan.parse;
-    const int L = LevelIndex(p);
-    const std::string_view key = scan.tok.IdentKey.view();
+// (level 1, no declaration line) at the place the context's level gives it.
+IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
+                      IdentEntry*& entry, bool allocate, bool undeclared) {
+    SyncIndex(store);
+    const int L = c.level;
 
-    // 1. A new entry.
+    // A new entry.
     if (allocate) {
-        CheckMemory(scan, sizeof(IdentEntry));
-        entry = NewEntry(scan);
+        CheckMemory(store, sizeof(IdentEntry));
+        entry = NewEntry(store);
     }
     entry->next = nullptr;
 
-    // 2, 3. The first entry E that must follow the new one.
-    const std::size_t bucket = KeyBucket(scan);
-    Place place = FindPlace(scan, bucket, scan.tok.IdentKey, L);
+    // The first entry E that must follow the new one.
+    Place place = FindPlace(store, bucket, key, L);
     IdentEntry* e = place.before;
 
-    // 4. The same name in the same scope: the body of an earlier declaration, or error 21.
-    if (e != nullptr && e->name.view() == key && e->level == L && !IsMemberClass(e->identClass) && e->active &&
-        e->ownerUnit == p.CurrentUnit && !p.InFieldList && !p.NoDupCheck && !p.InUsesList) {
+    // The same name in the same scope: the body of an earlier declaration, or error 21.
+    if (e != nullptr && SameText(e->name, key) && e->level == L && !IsMemberClass(e->identClass) && e->active &&
+        e->ownerUnit == c.currentUnit && !c.inFieldList && !c.noDupCheck && !c.inUsesList) {
         if (e->isForward || e->awaitingBody || (e->isPublic && e->declLine.line == 0)) {
             e->isForward = false;
-            e->declLine = scan.tok.CurrentPosition;
-            if (allocate) GiveBackEntry(scan, entry);
+            e->declLine = c.position;
+            if (allocate) GiveBackEntry(store, entry);
             entry = e;
             if (undeclared) {
                 // A use that the lookup could not see (a record's context) takes the entry over
                 // as an undeclared one where it stands.
-                e->enclosingRoutine = p.CurrentUnit;
+                e->enclosingRoutine = c.currentUnit;
                 e->level = 1;
                 e->declLine.line = 0;
-                RebuildIndex(scan);
+                RebuildIndex(store);
             }
             return entry;
         }
-        ReportSourceError(scan, Err::AlreadyDeclared);
+        store.errors.Report(Err::AlreadyDeclared);
     }
 
-    // 6. An entry linked in again keeps its attributes.
+    // An entry linked in again keeps its attributes.
     if (!allocate) {
         entry->refs = nullptr;
         entry->refFilter = 0;
         entry->xrefEnabled = true;
-        LinkAt(scan, bucket, entry, place);  // 5.
+        LinkAt(store, bucket, entry, place);
         return entry;
     }
 
-    // 7. Initialise (the arena gives zeroed storage: links nil, flags and numbers 0).
+    // Initialise (the arena gives zeroed storage: links nil, flags and numbers 0).
     IdentEntry& n = *entry;
-    n.name = scan.tok.IdentKey;
-    SetSpelling(n, scan.tok.RawText.view());
-    n.ownerUnit = scan.run.unitState == 0 || scan.run.unitState == 1 ? p.CurrentUnit : nullptr;
-    n.fileNumber = scan.tok.InMainFile ? 0 : scan.incl.CurrentFileNumber;
-    n.enclosingRoutine = p.ScopeOwner[L];
+    n.name = key;
+    SetSpelling(n, c.written);
+    n.ownerUnit = c.unitOwnsEntries ? c.currentUnit : nullptr;
+    n.fileNumber = c.fileNumber;
+    n.enclosingRoutine = c.scopeOwner;
     n.self = entry;
     n.level = static_cast<std::uint8_t>(L);
     n.typeInitial = ' ';
@@ -878,115 +819,87 @@ IdentEntry* DeclareAt(Scan& scan, IdentEntry*& entry, bool allocate, bool undecl
     n.dataType = DataType::Undefnd;
     n.refFilter = 0;
     n.active = true;
-    n.xrefEnabled = scan.incl.XrefIncludeText;
-    n.awaitingBody = p.InInterface;
-    n.isPublic = p.InInterface;
-    n.isFar = scan.tok.farCalls;
-    n.declLine = scan.tok.CurrentPosition;
-    n.prevDeclared = scan.ids.lastDeclared;
-    scan.ids.lastDeclared = entry;
+    n.xrefEnabled = c.xrefEnabled;
+    n.awaitingBody = c.inInterface;
+    n.isPublic = c.inInterface;
+    n.isFar = c.farCalls;
+    n.declLine = c.position;
+    n.prevDeclared = store.ids.lastDeclared;
+    store.ids.lastDeclared = entry;
     if (undeclared) {
-        n.enclosingRoutine = p.CurrentUnit;
+        n.enclosingRoutine = c.currentUnit;
         n.level = 1;
         n.declLine.line = 0;
     }
-    // 5. Linked in front of E (the index learns its level only now).
-    LinkAt(scan, bucket, entry, place);
+    // Linked in front of E (the index learns its level only now).
+    LinkAt(store, bucket, entry, place);
     return entry;
+}
+
+bool IsLocal(const DeclContext& c, const IdentEntry& e) {
+    return e.ownerUnit == (c.unitOwnsEntries ? c.currentUnit : nullptr);
+}
+
+std::uint8_t Passes(const DeclContext& c, const IdentEntry& e, ScopeMode option) {
+    auto v = static_cast<std::uint8_t>(option);
+    bool pass = IsLocal(c, e) ? (v == 0 || v == 2 || v == 3 || v == 4) : (v == 0 || v == 1);
+    return pass ? 2 : 1;
 }
 
 }  // namespace
 
-IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate) {
-    return DeclareAt(scan, entry, allocate, false);
+std::size_t KeyBucket(const IdentKeyText& key, bool isIdent) {
+    return isIdent && !key.empty() ? BucketOf(key[0]) : 0;
 }
 
-IdentEntry* FindIdent(Scan& scan, bool recordRef) {
-    ParserState& p = scan.parse;
-    IdentTable& t = scan.ids;
-    const int L = LevelIndex(p);
-    const std::string_view key = scan.tok.IdentKey.view();
-    IdentEntry* candidate = nullptr;
+IdentEntry* DeclareIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
+                         IdentEntry*& entry, bool allocate) {
+    return DeclareAt(store, key, bucket, c, entry, allocate, false);
+}
 
-    if (p.RecordContext != nullptr) {
-        // 2. Only the fields of the record being selected from.
-        candidate = FindField(scan, p.RecordContext->fields, scan.tok.IdentKey);
-    } else {
-        bool found = false;
-        // 3. The WITH statements open at this level, innermost first.
-        if (p.WithDepth[L] > 0) {
-            int rememberedD = 0, rememberedI = 0;
-            for (int d = std::min<int>(p.WithDepth[L], MaxWithDepth); d >= 1 && !found; --d) {
-                for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
-                    IdentEntry* with = p.WithRecords.Type(L, d, i);
-                    if (with == nullptr) continue;
-                    if (IdentEntry* f = FindField(scan, with->fields, scan.tok.IdentKey)) {
-                        if (recordRef && t.implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
-                        candidate = f;
-                        found = true;
-                        break;
-                    }
-                    if (t.implicitRefDepth == WithVarRefDepth && with->name.view() == key) rememberedD = d, rememberedI = i;
-                }
-            }
-            if (!found && rememberedD != 0) {
-                IdentEntry* with = p.WithRecords.Type(L, rememberedD, rememberedI);
-                IdentEntry* var = p.WithRecords.Var(L, rememberedD, rememberedI);
-                if (var != nullptr && var != with && recordRef) RecordImplicitReference(scan, var->name);
-                candidate = with;
-                found = true;
-            }
-        }
-        // 4. The bucket chain, through the index.
-        if (!found) {
-            SyncIndex(scan);
-            const std::size_t bucket = KeyBucket(scan);
-            NameSlot* slot = FindSlot(t, bucket, scan.tok.IdentKey);
-            // Switch and conditional symbols are found whether they are on or off.
-            if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first() : nullptr;
-            if (slot == nullptr) return nullptr;
-            bool current = true;
-            candidate = FirstVisible(slot, current);
-            if (!current) {
-                RebuildIndex(scan);
-                slot = FindSlot(t, bucket, scan.tok.IdentKey);
-                candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
-            }
-        }
+IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
+    IdentTable& t = store.ids;
+    SyncIndex(store);
+    NameSlot* slot = FindSlot(t, bucket, key);
+    // Switch and conditional symbols are found whether they are on or off.
+    if (IsSymbolBucket(bucket)) return slot != nullptr ? slot->first() : nullptr;
+    if (slot == nullptr) return nullptr;
+    bool current = true;
+    IdentEntry* candidate = FirstVisible(slot, current);
+    if (!current) {
+        RebuildIndex(store);
+        slot = FindSlot(t, bucket, key);
+        candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
     }
-    // 6. Only a visible entry of that name.
-    return candidate != nullptr && SameText(candidate->name, scan.tok.IdentKey) && candidate->active ? candidate
-                                                                                                   : nullptr;
+    return candidate != nullptr && SameText(candidate->name, key) && candidate->active ? candidate : nullptr;
 }
 
-IdentEntry* ReferenceIdent(Scan& scan) {
-    ParserState& p = scan.parse;
-    const int L = LevelIndex(p);
-    IdentEntry* e = FindIdent(scan, true);
-
+IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
+                            IdentEntry* e, IdentEntry* withOwner) {
+    const int L = c.level;
     if (e == nullptr) {
-        // 3. An undeclared identifier: entered at level 1 with its first reference.
-        DeclareAt(scan, e, true, true);
-        CheckMemory(scan, sizeof(RefBlock));
-        RefBlock* b = NewBlock(scan);
-        FillSlot(scan, *b, 0, nullptr);
+        // An undeclared identifier: entered at level 1 with its first reference.
+        DeclareAt(store, key, bucket, c, e, true, true);
+        CheckMemory(store, sizeof(RefBlock));
+        RefBlock* b = NewBlock(store);
+        FillSlot(store, c, *b, 0, nullptr);
         b->count = 2;
         b->next = b;
         e->refs = b;
         return e;
     }
 
-    // 2.1, 2.2 Whether this reference is recorded.
-    if ((!e->xrefEnabled && !IsMemberClass(e->identClass)) || !scan.incl.XrefIncludeText) return e;
-    if (e->refFilter == 0) e->refFilter = RefFilter(scan, *e);
+    // Whether this reference is recorded.
+    if ((!e->xrefEnabled && !IsMemberClass(e->identClass)) || !c.xrefEnabled) return e;
+    if (e->refFilter == 0) e->refFilter = RefFilter(c, *e);
     if (e->refFilter == 1) return e;
 
-    // 2.3 The first block with a free slot, or a new one at the end. Only the newest block
+    // The first block with a free slot, or a new one at the end. Only the newest block
     // can have one.
     RefBlock* b = e->refs;
     if (b == nullptr || b->count > RefsPerBlock) {
-        CheckMemory(scan, sizeof(RefBlock));
-        RefBlock* n = NewBlock(scan);
+        CheckMemory(store, sizeof(RefBlock));
+        RefBlock* n = NewBlock(store);
         n->count = 1;
         n->next = b != nullptr ? b->next : n;  // the ring's oldest block
         if (b != nullptr) b->next = n;
@@ -994,13 +907,13 @@ IdentEntry* ReferenceIdent(Scan& scan) {
     }
     const int k = b->count - 1;
 
-    // 2.4, 2.5 The slot.
-    FillSlot(scan, *b, k, IsMemberClass(e->identClass) ? FindWithOwner(scan, e, p.WithDepth[L]) : nullptr);
+    // The slot.
+    FillSlot(store, c, *b, k, IsMemberClass(e->identClass) ? withOwner : nullptr);
     if (IsRoutineClass(e->identClass)) {
         b->sameLevel.Set(k, e->level + 1 == L);
-        if (p.refMode == RefMode::Use) {
+        if (c.refMode == RefMode::Use) {
             for (int i = 2; i <= L; ++i)
-                if (p.ProcMap[i] != nullptr && p.ProcMap[i]->entry == e) b->recursive.Set(k, true);
+                if (c.routines[i] == e) b->recursive.Set(k, true);
         }
     } else {
         b->sameLevel.Set(k, e->level == L);
@@ -1009,57 +922,40 @@ IdentEntry* ReferenceIdent(Scan& scan) {
     return e;
 }
 
-IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth) {
-    ParserState& p = scan.parse;
-    if (p.WithContext != nullptr) return p.WithContext;
-    const int L = LevelIndex(p);
-    for (int d = std::min(withDepth, MaxWithDepth); d >= 1; --d) {
-        for (int i = std::min<int>(p.WithCount[L][d], MaxWithElements); i >= 1; --i) {
-            IdentEntry* with = p.WithRecords.Type(L, d, i);
-            if (with == nullptr || with->identClass == IdentClass::Type) continue;
-            // A field its list's index holds needs no walk of the list.
-            if (!IndexHolds(scan.ids, with->fields, entry) && !FieldsHold(with->fields, entry, 0)) continue;
-            if (!IsMemberClass(with->identClass)) return with;
-            return d > 1 ? FindWithOwner(scan, with, d - 1) : nullptr;
-        }
-    }
-    return p.WithRecords.Type(L, 1, 1) == entry ? p.WithRecords.Var(L, 1, 1) : nullptr;
-}
-
-std::uint8_t RefFilter(const Scan& scan, const IdentEntry& e) {
-    const ParamBlock& o = scan.Params;
-    const IdentClass c = e.identClass;
-    if (e.declLine.line == 0 && c != IdentClass::Undefnd) return 1;
-    if (!e.xrefEnabled && !IsMemberClass(c)) return 1;
-    switch (c) {
+std::uint8_t RefFilter(const DeclContext& c, const IdentEntry& e) {
+    const ParamBlock& o = *c.options;
+    const IdentClass ic = e.identClass;
+    if (e.declLine.line == 0 && ic != IdentClass::Undefnd) return 1;
+    if (!e.xrefEnabled && !IsMemberClass(ic)) return 1;
+    switch (ic) {
         case IdentClass::Label:
             return o.labelScope == ScopeMode::Local || o.labelScope == ScopeMode::LclPvt ? 2 : 1;
         case IdentClass::Constnt:
         case IdentClass::TypedC:
         case IdentClass::ScalVal:
-            return Passes(scan, e, o.constantScope);
+            return Passes(c, e, o.constantScope);
         case IdentClass::Type:
-            return Passes(scan, e, o.typeScope);
+            return Passes(c, e, o.typeScope);
         case IdentClass::Var:
-            return Passes(scan, e, o.variableScope);
+            return Passes(c, e, o.variableScope);
         case IdentClass::Procedr:
         case IdentClass::Functn:
-            return Passes(scan, e, o.procScope);
+            return Passes(c, e, o.procScope);
         case IdentClass::FrmParm:
         case IdentClass::VarParm:
-            return IsLocal(scan, e) && Passes(scan, e, o.variableScope) == 2 ? 2 : 1;
+            return IsLocal(c, e) && Passes(c, e, o.variableScope) == 2 ? 2 : 1;
         case IdentClass::Unit:
         case IdentClass::Program: {
             auto v = static_cast<std::uint8_t>(o.procScope);
             return v == 0 || v == 2 || v == 3 || v == 4 ? 2 : 1;
         }
         default:
-            if (IsMemberClass(c)) return o.detailLevel >= 4 && o.variableScope != ScopeMode::None ? 2 : 1;
+            if (IsMemberClass(ic)) return o.detailLevel >= 4 && o.variableScope != ScopeMode::None ? 2 : 1;
             return 2;
     }
 }
 
-void ReleaseEntry(Scan& scan, IdentEntry* entry) {
+void ReleaseEntry(IdentStore& store, IdentEntry* entry) {
     if (entry == nullptr) return;
     const IdentClass c = entry->identClass;
     if (IsRoutineClass(c) || c == IdentClass::Unit || c == IdentClass::Program) return;
@@ -1068,14 +964,14 @@ void ReleaseEntry(Scan& scan, IdentEntry* entry) {
         newest->next = nullptr;      // the ring opened behind the newest
         while (b != nullptr) {
             RefBlock* next = b->next;
-            b->next = scan.ids.freeBlocks;
-            scan.ids.freeBlocks = b;
-            scan.memory.Give(sizeof(RefBlock));
+            b->next = store.ids.freeBlocks;
+            store.ids.freeBlocks = b;
+            store.memory.Give(sizeof(RefBlock));
             b = next;
         }
     }
     entry->refs = nullptr;
-    GiveBackEntry(scan, entry);
+    GiveBackEntry(store, entry);
 }
 
 }  // namespace kaldo

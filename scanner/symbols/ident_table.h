@@ -27,7 +27,8 @@
 
 namespace kaldo {
 
-struct Scan;
+class ScanMemory;
+struct ParamBlock;
 
 constexpr std::size_t BucketCount = 32;  // character codes 64..95
 constexpr std::size_t MemoryReserve = 1000;
@@ -83,41 +84,93 @@ constexpr std::size_t BucketOf(char first) {
     return c >= 64 && c <= 95 ? c - 64u : 0u;
 }
 
-// Empties every bucket (the entries stay in the arena until the scan's memory goes).
-void ClearIdentTable(Scan& scan);
+// Where the table reports an error (a duplicate declaration, memory that runs out).
+class IdentErrors {
+public:
+    virtual void Report(int number) = 0;
 
-// Enters IdentKey at LexicalLevel. With `allocate` a new entry is made and initialised;
-// otherwise `entry` (an entry taken out of its chain) is linked in again. On return
-// `entry` is the entry in the table: an earlier one when this is the body of a forward
-// or interface routine. Error 21 for a duplicate in the same scope.
-IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate);
-// Looks IdentKey up (field context, WITH tables, then the bucket); with `recordRef` the
-// implicit references of WITH lookups are recorded. Nil when not found.
-IdentEntry* FindIdent(Scan& scan, bool recordRef);
-// Records one reference to IdentKey's entry, entering an undeclared identifier at level 1
-// when there is none. Returns the entry.
-IdentEntry* ReferenceIdent(Scan& scan);
-// The record or object variable through which a member is reached, or nil.
-IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth);
-// 2 when references to the entry are recorded under the scope options, 1 when not.
-std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry);
+protected:
+    ~IdentErrors() = default;
+};
+
+// What the table's changes work on: the table, the arena its entries and blocks come from
+// (counted against the arena's budget), and where its errors go.
+struct IdentStore {
+    IdentTable& ids;
+    ScanMemory& memory;
+    IdentErrors& errors;
+};
+
+// The highest lexical level an entry has.
+constexpr int MaxIdentLevel = 15;
+
+// Where a declaration or a reference is made: what the table needs of the scan's state.
+struct DeclContext {
+    SourcePosition position;            // of the identifier
+    std::string_view written;           // the identifier as written (its spelling)
+    int level = 0;                      // the lexical level, 0..MaxIdentLevel
+    IdentEntry* currentUnit = nullptr;  // the unit or program being scanned
+    bool unitOwnsEntries = false;       // its declarations belong to currentUnit (a heading was read)
+    IdentEntry* scopeOwner = nullptr;   // the routine, unit, program or type whose scope `level` is
+    // routines[i]: the routine whose body is open at level i (0..level), nil for none;
+    // references are made in routines[level].
+    IdentEntry* const* routines = nullptr;
+    RefMode refMode = RefMode::Use;
+    bool inFieldList = false;           // a field list, a uses list, or a place that allows a
+    bool inUsesList = false;            // second declaration of a name in one scope: no error 21
+    bool noDupCheck = false;
+    bool inInterface = false;           // a unit's interface part
+    bool farCalls = false;              // the far-call switch
+    std::uint8_t fileNumber = 0;        // include file, 0 for the main file
+    bool xrefEnabled = true;            // references in this text are recorded
+    const ParamBlock* options = nullptr;  // the scope options of the reference filter
+};
+
+// Empties every bucket (the entries stay in the arena until the scan's memory goes).
+void ClearIdentTable(IdentTable& table);
+
+// The bucket of a key: its first character's for an identifier token, "@" otherwise.
+std::size_t KeyBucket(const IdentKeyText& key, bool isIdent);
+
+// Enters `key` at the context's level. With `allocate` a new entry is made and
+// initialised; otherwise `entry` (an entry taken out of its chain) is linked in again. On
+// return `entry` is the entry in the table: an earlier one when this is the body of a
+// forward or interface routine. Error 21 for a duplicate in the same scope.
+IdentEntry* DeclareIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& context,
+                         IdentEntry*& entry, bool allocate);
+// The visible entry of `key` in its bucket chain (for switch and conditional symbols, on
+// or off), nil when none.
+IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket);
+// The first field of `name` in a field list (through nextField); a long list is looked up
+// through an index unless `indexLong` is false.
+IdentEntry* FindField(IdentTable& table, IdentEntry* fields, const IdentKeyText& name, bool indexLong = true);
+// Whether the index of the list starting at `fields` holds `entry` as the first field of
+// its name (false when the list has no current index).
+bool FieldIndexHolds(const IdentTable& table, const IdentEntry* fields, const IdentEntry* entry);
+// Records one reference to `found`, the entry a lookup gave for `key`, reached through
+// `withOwner` when it is a member; when `found` is nil the identifier is entered as
+// undeclared at level 1 with this first reference. Returns the entry.
+IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket,
+                            const DeclContext& context, IdentEntry* found, IdentEntry* withOwner);
+// 2 when references to the entry are recorded under the context's scope options, 1 when not.
+std::uint8_t RefFilter(const DeclContext& context, const IdentEntry& entry);
 // Error 7 when allocating `size` more bytes would leave less than 1000 free.
-void CheckMemory(Scan& scan, std::size_t size = 0);
+void CheckMemory(IdentStore& store, std::size_t size = 0);
 // Gives back a released entry and its reference blocks, except routines, units and
 // programs (the procedure map refers to them). The entry must be out of its chain.
-void ReleaseEntry(Scan& scan, IdentEntry* entry);
+void ReleaseEntry(IdentStore& store, IdentEntry* entry);
 
 // Takes an entry out of its bucket chain (the entry stays as it is otherwise).
-void UnlinkIdent(Scan& scan, IdentEntry* entry);
+void UnlinkIdent(IdentStore& store, IdentEntry* entry);
 
 // Puts every chain in name order: the runs of the names that went to the ends of their
 // chains since the last time go to their places. Every reader that walks a chain across
 // names calls it first.
-void OrderNames(Scan& scan);
+void OrderNames(IdentTable& table);
 
 // Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
 // level put it: after every entry of a smaller name and every equal name of a higher level.
-void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
+void LinkLoadedIdent(IdentStore& store, IdentEntry* entry);
 // The order in which an XREF file's entries are linked: by bucket, name and level
 // (higher first).
 bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
@@ -125,27 +178,29 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
 // (equals keep their order; entries already in order are not sorted again), each in front
 // of the table's equals at its level and after the file's own equals met before it.
 // `ordered`: the caller has them in that order already, which is then not checked.
-void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered = false);
+void LinkLoadedIdents(IdentStore& store, std::vector<IdentEntry*>& entries, bool ordered = false);
 // To be called when entries that were out of sight are made visible again outside the
 // table (the parameters of a routine whose body begins): the index forgets what it had
 // seen of their names.
-void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
+void ParametersVisibleAgain(IdentStore& store, const IdentEntry* routine);
 
 // Fills reference slot k (0-based) of a block with its WITH variable.
-void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
+void SetRefWithOwner(ScanMemory& memory, RefBlock& block, int k, IdentEntry* owner);
 
 // The visible entries at `level` and above, in chain order, when the level's scope is
 // about to close: those declared since it opened and its routine's parameters (every
 // older entry at these levels went out of sight with its own scope). False when the
 // table cannot vouch for that (see scopesInLog): the caller walks the chains instead.
-bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out);
+// `mark` is the newest entry declared before the scope opened, `routine` the scope's routine.
+bool VisibleScopeEntries(IdentTable& table, int level, const IdentEntry* mark, const IdentEntry* routine,
+                         std::vector<IdentEntry*>& out);
 
 // What the table holds, for the memory figures of the benchmarks.
 struct IdentTableFigures {
     std::size_t entries = 0, names = 0, references = 0, blocks = 0;
     std::size_t entryBytes = 0, indexBytes = 0, blockBytes = 0;
 };
-IdentTableFigures MeasureIdentTable(const Scan& scan);
+IdentTableFigures MeasureIdentTable(const IdentTable& table);
 
 // An entry's reference blocks, oldest first. The blocks lie wherever the scan made them:
 // the next one is asked for while this one is read.

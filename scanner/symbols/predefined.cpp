@@ -5,6 +5,7 @@
 
 #include "scanner/control/scan.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/scan_idents.h"
 
 namespace kaldo {
 

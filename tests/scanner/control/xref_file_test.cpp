@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "scanner/symbols/scan_idents.h"
 #include "tests/scanner/control/xref_fixture.h"
 
 namespace kaldo {

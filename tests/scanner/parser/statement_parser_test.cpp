@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/parser/ident_lookup.h"
 #include "tests/scanner/parser/statement_fixture.h"
 
 namespace kaldo::test {

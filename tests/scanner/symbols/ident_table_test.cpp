@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/symbols/predefined.h"
 #include "scanner/symbols/reserved_words.h"
 #include "tests/scanner/lexer/scan_fixture.h"

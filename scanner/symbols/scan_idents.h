@@ -1,0 +1,65 @@
+// The identifier table as the scan uses it: the key is the token scanner's current
+// identifier key and the declaration context is read from the scan's state. The WITH and
+// record-context lookups are the parser's (scanner/parser/ident_lookup.h).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "scanner/symbols/ident_table.h"
+
+namespace kaldo {
+
+struct Scan;
+
+// The table's errors reported as source errors of the scan.
+class ScanIdentErrors final : public IdentErrors {
+public:
+    explicit ScanIdentErrors(Scan& scan) : scan_(scan) {}
+    void Report(int number) override;
+
+private:
+    Scan& scan_;
+};
+
+// The table of a scan, bound to its arena and error report, with the context of the
+// current token. Made for one call of the table (the context is read when it is made).
+struct ScanIdents {
+    explicit ScanIdents(Scan& scan);
+    ScanIdentErrors errors;
+    IdentStore store;
+    IdentEntry* routines[MaxIdentLevel + 2] = {};
+    DeclContext context;
+    const IdentKeyText& key;
+    std::size_t bucket;
+};
+
+// The declaration context of the scan's current state; `routines` receives the routines
+// open at each level up to the current one.
+DeclContext DeclContextOf(const Scan& scan, IdentEntry* (&routines)[MaxIdentLevel + 2]);
+
+void ClearIdentTable(Scan& scan);
+// Enters the current key (see the table's DeclareIdent).
+IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate);
+// The visible entry of the current key in its bucket chain, nil when none.
+IdentEntry* LookUpKey(Scan& scan);
+// Records one reference to `found` (the entry a lookup gave for the current key, nil for
+// none: the identifier is then entered as undeclared), reached through `withOwner`.
+IdentEntry* RecordKeyReference(Scan& scan, IdentEntry* found, IdentEntry* withOwner = nullptr);
+// Records a reference to the current key's entry in its bucket chain (switch and
+// conditional symbols, which no record or WITH statement holds).
+inline IdentEntry* ReferenceKey(Scan& scan) { return RecordKeyReference(scan, LookUpKey(scan)); }
+// 2 when references to the entry are recorded under the scan's scope options, 1 when not.
+std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry);
+void CheckMemory(Scan& scan, std::size_t size = 0);
+void ReleaseEntry(Scan& scan, IdentEntry* entry);
+void UnlinkIdent(Scan& scan, IdentEntry* entry);
+void OrderNames(Scan& scan);
+void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
+void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered = false);
+void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
+// The visible entries of the scope at `level`, from the parser's scope marks.
+bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out);
+IdentTableFigures MeasureIdentTable(const Scan& scan);
+
+}  // namespace kaldo
