@@ -202,17 +202,12 @@ struct IdentTableFigures {
 };
 IdentTableFigures MeasureIdentTable(const IdentTable& table);
 
-// An entry's reference blocks, oldest first. The blocks lie wherever the scan made them:
-// the next one is asked for while this one is read.
+// An entry's reference blocks, oldest first.
 template <class F>
 void ForEachRefBlock(const IdentEntry& entry, F&& f) {
     const RefBlock* newest = entry.refs;
     if (newest == nullptr) return;
     for (const RefBlock* b = newest->next;; b = b->next) {
-        if (b != newest) {
-            __builtin_prefetch(b->next);
-            __builtin_prefetch(&b->next->next);
-        }
         f(*b);
         if (b == newest) return;
     }
