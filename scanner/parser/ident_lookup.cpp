@@ -96,12 +96,14 @@ IdentEntry* FindKey(Scan& scan, const IdentKeyText& key, bool recordRef) {
 IdentEntry* ReferenceKey(Scan& scan, const IdentKeyText& key) {
     IdentEntry* e = FindKey(scan, key, true);
     IdentEntry* owner = nullptr;
-    if (e != nullptr && IsMemberClass(e->identClass)) owner = FindWithOwner(scan, e, scan.parse.WithDepth[LevelIndex(scan.parse)]);
+    bool recursive = false;
+    if (e != nullptr && IsMemberClass(e->identClass))
+        owner = FindWithOwner(scan, e, scan.parse.WithDepth[LevelIndex(scan.parse)]);
+    else if (e != nullptr && IsRoutineClass(e->identClass) && scan.parse.refMode == RefMode::Use)
+        recursive = InOwnBody(scan, e);
     ScanIdentErrors errors(scan);
     IdentStore store{scan.ids, scan.memory, errors};
-    IdentEntry* routines[MaxIdentLevel + 2];
-    const DeclContext c = DeclContextOf(scan, routines);
-    return RecordReference(store, key, BucketOfKey(scan, key), c, e, owner);
+    return RecordReference(store, key, BucketOfKey(scan, key), DeclContextOf(scan), e, owner, recursive);
 }
 
 }  // namespace

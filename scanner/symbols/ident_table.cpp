@@ -132,7 +132,7 @@ namespace {
 
 void FillSlot(IdentStore& store, const DeclContext& c, RefBlock& b, int k, IdentEntry* withOwner) {
     b.position[k] = c.position;
-    b.routine[k] = c.routines[c.level];
+    b.routine[k] = c.routine;
     SetRefWithOwner(store.memory, b, k, withOwner);
     b.mode.Set(k, c.refMode);
     b.sameLevel.Set(k, false);
@@ -875,7 +875,7 @@ IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t 
 }
 
 IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
-                            IdentEntry* e, IdentEntry* withOwner) {
+                            IdentEntry* e, IdentEntry* withOwner, bool recursive) {
     const int L = c.level;
     if (e == nullptr) {
         // An undeclared identifier: entered at level 1 with its first reference.
@@ -911,10 +911,7 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
     FillSlot(store, c, *b, k, IsMemberClass(e->identClass) ? withOwner : nullptr);
     if (IsRoutineClass(e->identClass)) {
         b->sameLevel.Set(k, e->level + 1 == L);
-        if (c.refMode == RefMode::Use) {
-            for (int i = 2; i <= L; ++i)
-                if (c.routines[i] == e) b->recursive.Set(k, true);
-        }
+        b->recursive.Set(k, recursive && c.refMode == RefMode::Use);
     } else {
         b->sameLevel.Set(k, e->level == L);
     }

@@ -112,9 +112,7 @@ struct DeclContext {
     IdentEntry* currentUnit = nullptr;  // the unit or program being scanned
     bool unitOwnsEntries = false;       // its declarations belong to currentUnit (a heading was read)
     IdentEntry* scopeOwner = nullptr;   // the routine, unit, program or type whose scope `level` is
-    // routines[i]: the routine whose body is open at level i (0..level), nil for none;
-    // references are made in routines[level].
-    IdentEntry* const* routines = nullptr;
+    IdentEntry* routine = nullptr;      // the routine whose body references are made in, nil none
     RefMode refMode = RefMode::Use;
     bool inFieldList = false;           // a field list, a uses list, or a place that allows a
     bool inUsesList = false;            // second declaration of a name in one scope: no error 21
@@ -148,10 +146,12 @@ IdentEntry* FindField(IdentTable& table, IdentEntry* fields, const IdentKeyText&
 // its name (false when the list has no current index).
 bool FieldIndexHolds(const IdentTable& table, const IdentEntry* fields, const IdentEntry* entry);
 // Records one reference to `found`, the entry a lookup gave for `key`, reached through
-// `withOwner` when it is a member; when `found` is nil the identifier is entered as
-// undeclared at level 1 with this first reference. Returns the entry.
+// `withOwner` when it is a member; `recursive` when it is a call of a routine from within
+// its own body. When `found` is nil the identifier is entered as undeclared at level 1
+// with this first reference. Returns the entry.
 IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket,
-                            const DeclContext& context, IdentEntry* found, IdentEntry* withOwner);
+                            const DeclContext& context, IdentEntry* found, IdentEntry* withOwner,
+                            bool recursive = false);
 // 2 when references to the entry are recorded under the context's scope options, 1 when not.
 std::uint8_t RefFilter(const DeclContext& context, const IdentEntry& entry);
 // Error 7 when allocating `size` more bytes would leave less than 1000 free.

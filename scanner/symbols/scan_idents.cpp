@@ -7,11 +7,10 @@ namespace kaldo {
 
 void ScanIdentErrors::Report(int number) { ReportSourceError(scan_, number); }
 
-DeclContext DeclContextOf(const Scan& scan, IdentEntry* (&routines)[MaxIdentLevel + 2]) {
+DeclContext DeclContextOf(const Scan& scan) {
     const ParserState& p = scan.parse;
     const TokenScanner& t = scan.tok;
     const int L = LevelIndex(p);
-    for (int i = 0; i <= L; ++i) routines[i] = p.ProcMap[i] != nullptr ? p.ProcMap[i]->entry : nullptr;
     DeclContext c;
     c.position = t.CurrentPosition;
     c.written = t.RawText.view();
@@ -19,7 +18,7 @@ DeclContext DeclContextOf(const Scan& scan, IdentEntry* (&routines)[MaxIdentLeve
     c.currentUnit = p.CurrentUnit;
     c.unitOwnsEntries = scan.run.unitState == 0 || scan.run.unitState == 1;
     c.scopeOwner = p.ScopeOwner[L];
-    c.routines = routines;
+    c.routine = p.ProcMap[L] != nullptr ? p.ProcMap[L]->entry : nullptr;
     c.refMode = p.refMode;
     c.inFieldList = p.InFieldList;
     c.inUsesList = p.InUsesList;
@@ -35,7 +34,7 @@ DeclContext DeclContextOf(const Scan& scan, IdentEntry* (&routines)[MaxIdentLeve
 ScanIdents::ScanIdents(Scan& scan)
     : errors(scan),
       store{scan.ids, scan.memory, errors},
-      context(DeclContextOf(scan, routines)),
+      context(DeclContextOf(scan)),
       key(scan.tok.IdentKey),
       bucket(KeyBucket(scan.tok.IdentKey, scan.tok.TokenKind == Token::Ident)) {}
 
@@ -52,9 +51,18 @@ IdentEntry* LookUpKey(Scan& scan) {
     return LookUpIdent(store, scan.tok.IdentKey, KeyBucket(scan.tok.IdentKey, scan.tok.TokenKind == Token::Ident));
 }
 
+bool InOwnBody(const Scan& scan, const IdentEntry* routine) {
+    const ParserState& p = scan.parse;
+    const int L = LevelIndex(p);
+    for (int i = 2; i <= L; ++i)
+        if (p.ProcMap[i] != nullptr && p.ProcMap[i]->entry == routine) return true;
+    return false;
+}
+
 IdentEntry* RecordKeyReference(Scan& scan, IdentEntry* found, IdentEntry* withOwner) {
     ScanIdents s(scan);
-    return RecordReference(s.store, s.key, s.bucket, s.context, found, withOwner);
+    const bool recursive = found != nullptr && IsRoutineClass(found->identClass) && InOwnBody(scan, found);
+    return RecordReference(s.store, s.key, s.bucket, s.context, found, withOwner, recursive);
 }
 
 std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry) {

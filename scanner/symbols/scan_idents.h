@@ -28,15 +28,16 @@ struct ScanIdents {
     explicit ScanIdents(Scan& scan);
     ScanIdentErrors errors;
     IdentStore store;
-    IdentEntry* routines[MaxIdentLevel + 2] = {};
     DeclContext context;
     const IdentKeyText& key;
     std::size_t bucket;
 };
 
-// The declaration context of the scan's current state; `routines` receives the routines
-// open at each level up to the current one.
-DeclContext DeclContextOf(const Scan& scan, IdentEntry* (&routines)[MaxIdentLevel + 2]);
+// The declaration context of the scan's current state.
+DeclContext DeclContextOf(const Scan& scan);
+// Whether a routine's body is open at one of the levels 2 up to the current one (a call
+// of it is recursive).
+bool InOwnBody(const Scan& scan, const IdentEntry* routine);
 
 void ClearIdentTable(Scan& scan);
 // Enters the current key (see the table's DeclareIdent).

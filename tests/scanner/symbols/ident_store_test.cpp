@@ -30,7 +30,6 @@ protected:
         context.currentUnit = &unit;
         context.unitOwnsEntries = true;
         context.scopeOwner = &unit;
-        context.routines = routines;
         context.options = &options;
     }
     IdentEntry* Declare(std::string_view name, IdentClass c = IdentClass::Var) {
@@ -51,7 +50,8 @@ protected:
         IdentKeyText key;
         key.assign(name);
         context.written = name;
-        return RecordReference(store, key, KeyBucket(key, true), context, Find(name), nullptr);
+        IdentEntry* found = Find(name);
+        return RecordReference(store, key, KeyBucket(key, true), context, found, nullptr, found == context.routine);
     }
 
     IdentTable table;
@@ -60,7 +60,6 @@ protected:
     IdentStore store{table, memory, errors};
     ParamBlock options{};
     IdentEntry unit{};
-    IdentEntry* routines[MaxIdentLevel + 2] = {};
     DeclContext context;
 };
 
@@ -115,7 +114,7 @@ TEST_F(IdentStoreTest, AReferenceRecordsWhereAndHowItWasMade) {
     IdentEntry* proc = Declare("P", IdentClass::Procedr);
     context.level = 2;
     context.scopeOwner = proc;
-    routines[2] = proc;
+    context.routine = proc;
     context.position = {7, 1};
     context.refMode = RefMode::Use;
     ASSERT_EQ(Reference("P"), proc);
