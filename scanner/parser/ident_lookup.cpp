@@ -21,6 +21,9 @@ constexpr std::uint8_t WithVarRefDepth = 1;
 // name each other's WITH elements).
 constexpr std::uint8_t MaxImplicitRefDepth = 4;
 
+// The references FindIdent is recording on its own account, one inside the other.
+thread_local std::uint8_t implicitRefDepth = 0;
+
 IdentEntry* Field(Scan& scan, IdentEntry* fields, const IdentKeyText& name) {
     return FindField(scan.ids, fields, name, !scan.hooks.fieldsWalked);
 }
@@ -30,9 +33,11 @@ IdentEntry* ReferenceKey(Scan& scan, const IdentKeyText& key);
 
 // Records a reference to `name` on FindIdent's own account.
 void RecordImplicitReference(Scan& scan, const IdentKeyText& name) {
-    ++scan.ids.implicitRefDepth;
+    struct Depth {
+        Depth() { ++implicitRefDepth; }
+        ~Depth() { --implicitRefDepth; }  // also when a fatal error ends the scan
+    } depth;
     ReferenceKey(scan, name);
-    --scan.ids.implicitRefDepth;
 }
 
 // Whether `entry` is in the fields, descending into record and object fields that are
@@ -54,7 +59,6 @@ std::size_t BucketOfKey(const Scan& scan, const IdentKeyText& key) {
 
 IdentEntry* FindKey(Scan& scan, const IdentKeyText& key, bool recordRef) {
     ParserState& p = scan.parse;
-    IdentTable& t = scan.ids;
     const int L = LevelIndex(p);
     IdentEntry* candidate = nullptr;
 
@@ -69,10 +73,10 @@ IdentEntry* FindKey(Scan& scan, const IdentKeyText& key, bool recordRef) {
                 IdentEntry* with = p.WithRecords.Type(L, d, i);
                 if (with == nullptr) continue;
                 if (IdentEntry* f = Field(scan, with->fields, key)) {
-                    if (recordRef && t.implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
+                    if (recordRef && implicitRefDepth < MaxImplicitRefDepth) RecordImplicitReference(scan, with->name);
                     return SameText(f->name, key) && f->active ? f : nullptr;
                 }
-                if (t.implicitRefDepth == WithVarRefDepth && SameText(with->name, key)) rememberedD = d, rememberedI = i;
+                if (implicitRefDepth == WithVarRefDepth && SameText(with->name, key)) rememberedD = d, rememberedI = i;
             }
         }
         if (rememberedD != 0) {

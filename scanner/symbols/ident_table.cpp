@@ -527,7 +527,6 @@ IdentEntry* FirstVisible(NameSlot* slot, bool& current) {
 void ClearIdentTable(IdentTable& t) {
     for (auto& head : t.buckets) head = nullptr;
     for (auto& tail : t.tails) tail = nullptr;
-    t.implicitRefDepth = 0;
     t.SelfEntry = nullptr;
     t.lastDeclared = nullptr;
     // The slots may lie in memory the scan has given back: they are dropped, not reused.

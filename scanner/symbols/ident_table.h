@@ -39,7 +39,6 @@ struct NameSegment;
 struct IdentTable {
     IdentEntry* buckets[BucketCount] = {};
     IdentEntry* tails[BucketCount] = {};  // the last entry of each chain
-    std::uint8_t implicitRefDepth = 0;  // references FindIdent is recording on its own
     IdentEntry* SelfEntry = nullptr;    // the predefined SELF
     // Given back by ReleaseEntry, taken again before the arena is asked.
     IdentEntry* freeEntries = nullptr;
