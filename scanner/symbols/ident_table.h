@@ -15,6 +15,11 @@
 // entry from which every later one was seen out of sight (so the entries of closed scopes
 // are passed over once, not at every lookup). Every change to the chains goes through the
 // functions below.
+//
+// The table reads nothing of the scan: each call is given the key, and where a change
+// needs them the arena, the error sink and a declaration context (IdentStore,
+// DeclContext). scan_idents.h binds a scan's state to these; the record-context and WITH
+// lookups are the parser's.
 #pragma once
 
 #include <cstddef>
