@@ -61,7 +61,6 @@ public:
 
     // Gives back everything at once (the end of a file's run).
     void Release() {
-        KeepSpares();
         chunks_.clear();
         chunkSize_ = 0;
         offset_ = 0;
@@ -108,12 +107,7 @@ private:
         Chunk storage;
         std::size_t size;
     };
-    // A chunk of the first sizes comes from what this thread's earlier scans gave back when
-    // it can, and goes back there (`KeepSpares`): a batch of small files takes the same few
-    // chunks again, instead of taking them from the system and giving them back for every
-    // file (which, as the sizes fall, can grow and shrink the heap twice a file).
     Chunk NewChunk(std::size_t size);
-    void KeepSpares();
     std::size_t budget_;
     std::size_t used_ = 0;
     std::vector<Held> chunks_;
