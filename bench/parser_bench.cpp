@@ -12,6 +12,7 @@
 #include "scanner/parser/decl_parser.h"
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "tests/support/headless_console.h"
 
 namespace {

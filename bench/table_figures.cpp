@@ -15,6 +15,7 @@
 #include "scanner/control/run.h"
 #include "scanner/control/scan_session.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/lexer/scan_idents.h"
 
 int main(int argc, char** argv) {
     using namespace kaldo;

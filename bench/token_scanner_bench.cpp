@@ -9,6 +9,7 @@
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 
 namespace {
 

@@ -6,18 +6,6 @@
 # Bottom to top; the programs' mains in scanner/ itself sit on top of every layer.
 set(layers core symbols lexer parser listing control)
 
-# Upward includes left for the identifier table until it takes the token scanner's key and
-# position, the include state and the parser's declaration context as parameters: these
-# headers are the records it still reads through the scan context. Each entry is
-# "<file> -> <included header>", both from the scanner folder.
-set(allowed
-  "symbols/ident_table.cpp -> lexer/token_scanner.h"
-  "symbols/ident_table.cpp -> lexer/include_files.h"
-  "symbols/ident_table.cpp -> parser/parser_state.h"
-  "symbols/predefined.cpp -> lexer/token_scanner.h"
-  "symbols/predefined.cpp -> parser/parser_state.h"
-)
-
 if(NOT ROOT)
   message(FATAL_ERROR "ScannerLayers.cmake needs -DROOT=<source root>")
 endif()
@@ -39,10 +27,7 @@ foreach(layer IN LISTS layers)
         continue()
       endif()
       if(target GREATER rank)
-        list(FIND allowed "${file} -> ${header}" known)
-        if(known EQUAL -1)
-          list(APPEND failures "${file} (layer ${layer}) includes scanner/${header} of the layer above, ${folder}")
-        endif()
+        list(APPEND failures "${file} (layer ${layer}) includes scanner/${header} of the layer above, ${folder}")
       endif()
     endforeach()
   endforeach()

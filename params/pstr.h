@@ -14,34 +14,6 @@
 
 namespace kaldo {
 
-// Copies a short text (a listing line at most) in 16-byte pieces, the last one
-// overlapping the one before. A copy of a length the compiler knows to be bounded may
-// otherwise be made with a string instruction, slow to start on every line.
-inline void CopyShortText(char* to, const char* from, std::size_t n) {
-    auto piece = [&](std::size_t at, auto width) {
-        char b[decltype(width)::value];
-        std::memcpy(b, from + at, sizeof b);
-        std::memcpy(to + at, b, sizeof b);
-    };
-    using W16 = std::integral_constant<std::size_t, 16>;
-    using W8 = std::integral_constant<std::size_t, 8>;
-    using W4 = std::integral_constant<std::size_t, 4>;
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) piece(i, W16{});
-        piece(n - 16, W16{});
-    } else if (n >= 8) {
-        piece(0, W8{});
-        piece(n - 8, W8{});
-    } else if (n >= 4) {
-        piece(0, W4{});
-        piece(n - 4, W4{});
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
 template <std::size_t N>
 struct PStr {
     static_assert(N >= 1 && N <= 255, "a counted string holds 1 to 255 characters");

@@ -31,7 +31,9 @@
 #include "scanner/parser/parser_state.h"
 #include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/lexer/scan_idents.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "scanner/symbols/reserved_words.h"
 #include "scanner/symbols/xref_file.h"
 

@@ -98,7 +98,7 @@ void TagsFile::Collect(const Scan& scan, std::size_t index) {
         if (kind == nullptr || key.empty() || !(std::isalpha(static_cast<unsigned char>(key[0])) || key[0] == '_'))
             return;
         Tag tag{std::string(Spelling(e).view()), {}, {}, {}, kind, {}};
-        const IdentEntry* owner = OwnerUnit(scan, e);
+        const IdentEntry* owner = e.ownerUnit;
         if (const auto used = owner != nullptr ? remote.find(owner) : remote.end(); used != remote.end()) {
             // A used unit's: its main file's line (its include files are not known here).
             if (e.fileNumber != 0) return;
@@ -119,7 +119,7 @@ void TagsFile::Collect(const Scan& scan, std::size_t index) {
         } else {
             return;
         }
-        if (const IdentEntry* scope = EnclosingRoutine(scan, e); scope != nullptr && scope != &e)
+        if (const IdentEntry* scope = e.enclosingRoutine; scope != nullptr && scope != &e)
             tag.scope = ScopeField(*scope);
         else if (owner != nullptr && owner != &e)
             tag.scope = ScopeField(*owner);

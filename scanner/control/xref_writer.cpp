@@ -19,6 +19,7 @@
 #include "scanner/core/status_window.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/scan_table.h"
 #include "scanner/symbols/xref_file.h"
 
 namespace kaldo {
@@ -65,14 +66,14 @@ struct Dependency {
 };
 
 // Whether an entry of the written unit goes into its file.
-bool Writable(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return OwnerUnit(scan, *e) == owner && e->declLine.line != 0 && StoredClass(e->identClass);
+bool Writable(const IdentEntry* e, const IdentEntry* owner) {
+    return e->ownerUnit == owner && e->declLine.line != 0 && StoredClass(e->identClass);
 }
 
 // The identifiers a unit's file holds: its level-1 declarations, and what they reach:
 // parameters, fields and methods, types.
-bool IsRoot(const Scan& scan, const IdentEntry* e, const IdentEntry* owner) {
-    return Writable(scan, e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
+bool IsRoot(const IdentEntry* e, const IdentEntry* owner) {
+    return Writable(e, owner) && e->level == 1 && !IsMemberClass(e->identClass) && !IsParameterClass(e->identClass);
 }
 
 bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
@@ -99,19 +100,19 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
     std::vector<const IdentEntry*> order;
     std::unordered_map<const IdentEntry*, std::uint16_t> number;
     auto add = [&](const IdentEntry* e) {
-        if (e == nullptr || number.count(e) != 0 || !Writable(scan, e, owner)) return;
+        if (e == nullptr || number.count(e) != 0 || !Writable(e, owner)) return;
         order.push_back(e);
         number.emplace(e, static_cast<std::uint16_t>(order.size()));
     };
     for (std::size_t b = 0; b < BucketCount; ++b) {
         if (b == BucketOf('\\') || b == BucketOf('^')) continue;
         for (const IdentEntry* e = scan.ids.buckets[b]; e != nullptr; e = e->next)
-            if (IsRoot(scan, e, owner)) add(e);
+            if (IsRoot(e, owner)) add(e);
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order.size() > MaxXrefIdentifiers) return why = "too many identifiers", false;
         const IdentEntry* e = order[i];
-        add(EnclosingRoutine(scan, *e));
+        add(e->enclosingRoutine);
         add(e->firstParam);
         add(e->nextInList);
         add(e->typeEntry);
@@ -165,7 +166,7 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
         IdentRecord r = ToRecord(*e);
         r.fileNumber = 0;
         r.refFilter = 0;
-        const IdentEntry* enclosing = EnclosingRoutine(scan, *e);
+        const IdentEntry* enclosing = e->enclosingRoutine;
         SlotOf(r, EnclosingSlot) = enclosing == owner ? RecordSlot{} : encode(enclosing);
         SlotOf(r, FirstParamSlot) = encode(e->firstParam);
         SlotOf(r, NextInListSlot) = encode(e->nextInList);

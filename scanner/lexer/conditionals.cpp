@@ -7,6 +7,7 @@
 #include "scanner/lexer/parser_scope.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/lexer/scan_idents.h"
 
 namespace kaldo {
 
@@ -43,10 +44,10 @@ Word Classify(std::string_view text) {
 IdentEntry* ReferenceSymbol(Scan& scan, RefMode mode, bool* existed = nullptr) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
-    if (existed) *existed = FindIdent(scan, false) != nullptr;
+    if (existed) *existed = LookUpKey(scan) != nullptr;
     const RefMode saved = scan.scope.refMode;
     scan.scope.refMode = mode;
-    IdentEntry* e = ReferenceIdent(scan);
+    IdentEntry* e = ReferenceKey(scan);
     scan.scope.refMode = saved;
     t.TokenKind = Token::Comment;
     return e;
@@ -102,7 +103,7 @@ void IfOption(Scan& scan) {
     t.IdentKey.push_back('^');
     t.IdentKey.push_back(Upper(t.CurChar));
     t.TokenKind = Token::Ident;
-    const bool known = FindIdent(scan, false) != nullptr;
+    const bool known = LookUpKey(scan) != nullptr;
     t.TokenKind = Token::Comment;
     if (!known) return;  // no switch of that letter: no depth is opened
     IdentEntry* e = ReferenceSymbol(scan, RefMode::Use);

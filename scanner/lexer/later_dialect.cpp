@@ -3,6 +3,7 @@
 #include "scanner/core/scan.h"
 #include "scanner/lexer/parser_scope.h"
 #include "scanner/lexer/token_scanner.h"
+#include "scanner/lexer/scan_idents.h"
 #include "scanner/symbols/ident_table.h"
 
 namespace kaldo {
@@ -18,8 +19,8 @@ void HideLaterSystemNames(Scan& scan) {
     std::size_t n = 0;
     for (std::string_view name : LaterSystemNames) {
         scan.tok.IdentKey.assign(name);
-        IdentEntry* e = FindIdent(scan, false);
-        const IdentEntry* unit = e != nullptr ? OwnerUnit(scan, *e) : nullptr;
+        IdentEntry* e = LookUpKey(scan);
+        const IdentEntry* unit = e != nullptr ? e->ownerUnit : nullptr;
         if (unit == nullptr || unit->name.view() != "SYSTEM") continue;  // no SYSTEM file was read
         e->active = false;
         p.LaterSystemEntries[n++] = e;

@@ -1,6 +1,7 @@
 // The part of the parser's state that the token scanner reads and writes: the scope levels
-// (for the listing's level columns and the active-routine comment), how the identifiers
-// now read are used (switched by directives), and the automatic comments after END.
+// (for the listing's level columns and the active-routine comment) with the routines and
+// declaration flags the identifier table is told of, how the identifiers now read are
+// used (switched by directives), and the automatic comments after END.
 // The parser's state record holds it as its first part.
 #pragma once
 
@@ -14,9 +15,29 @@ namespace kaldo {
 constexpr int MaxLexicalLevel = 15;
 constexpr int AutoCommentSlots = 26;  // AutoCommentText[0..25]
 
+// One node of the procedure map: a program, unit or routine, in the order of the bodies.
+struct ProcMapNode {
+    IdentEntry* entry;               // nil for the root of a source without heading
+    std::uint8_t fileNumber;
+    std::uint16_t page;
+    ProcMapNode* nextSibling;
+    ProcMapNode* firstChild;
+    // Kept beside the map so a routine's body finds and moves its node without a walk.
+    ProcMapNode* prevSibling;
+    ProcMapNode* parentNode;
+};
+
+
 struct ParserScope {
     std::int16_t LexicalLevel = 1;
     IdentEntry* ScopeOwner[MaxLexicalLevel + 1] = {};
+    IdentEntry* CurrentUnit = nullptr;  // the same entry as ScopeOwner[1]
+    ProcMapNode* ProcMap[MaxLexicalLevel + 2] = {};  // the map node of each open level
+    // --- what the identifier table is told of a declaration's place
+    bool InInterface = false;
+    bool InUsesList = false;
+    bool NoDupCheck = false;
+    bool InFieldList = false;
     RefMode refMode = RefMode::Use;  // how the identifiers now read are used
     std::int16_t BlockLevel = 0;     // statement nesting
     // --- automatic comments after END

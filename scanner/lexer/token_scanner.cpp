@@ -14,6 +14,7 @@
 #include "scanner/lexer/later_dialect.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/reserved_words.h"
+#include "scanner/lexer/scan_idents.h"
 
 namespace kaldo {
 
@@ -252,7 +253,7 @@ void Directive(Scan& scan) {
             t.TokenKind = Token::Ident;
             const RefMode saved = scan.scope.refMode;
             scan.scope.refMode = on ? RefMode::Assigned : RefMode::ForControl;
-            IdentEntry* e = ReferenceIdent(scan);
+            IdentEntry* e = ReferenceKey(scan);
             scan.scope.refMode = saved;
             e->active = on;
             t.TokenKind = Token::Comment;
@@ -291,7 +292,7 @@ std::uint8_t LaterWordHere(Scan& scan) {
     case Rw::Asm:
     case Rw::Inherited: {
         if (p.BlockLevel <= 0 && !(w == Rw::Asm && p.AsmBodyDue)) return 0;
-        const IdentEntry* e = FindIdent(scan, false);
+        const IdentEntry* e = LookUpKey(scan);
         return e == nullptr || e->identClass == IdentClass::Undefnd ? w : 0;
     }
     case Rw::Private:

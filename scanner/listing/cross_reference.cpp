@@ -9,11 +9,13 @@
 #include "scanner/core/status_window.h"
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/lexer/scan_idents.h"
 #include "scanner/listing/code_analysis.h"
 #include "scanner/listing/field_listing.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/page_writer.h"
 #include "scanner/listing/reports.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 
@@ -107,13 +109,13 @@ void AppendDescription(Section& s, const IdentEntry& e) {
 // The scope that holds the declaration, as the detailed form names it after " within ".
 void AppendWithin(Section& s, const IdentEntry& e) {
     const Scan& scan = s.scan;
-    const IdentEntry* routine = EnclosingRoutine(scan, e);
+    const IdentEntry* routine = e.enclosingRoutine;
     if (routine != nullptr && routine->identClass != IdentClass::Unit && e.level != 0) {
         s.line.append(routine->name.view());
         if (routine->identClass == IdentClass::Type) s.line.append(" <Type>");
     } else if (e.level == 0 && IsUnitOrProgram(&e)) {
         s.line.append("SYSTEM");
-    } else if (const IdentEntry* owner = OwnerUnit(scan, e)) {
+    } else if (const IdentEntry* owner = e.ownerUnit) {
         s.line.append("UNIT ");
         s.line.append(owner->name.view());
     } else {
@@ -148,7 +150,7 @@ void WriteDeclaration(Section& s, const IdentEntry& e) {
     s.line.append("  Declared on line ");
     s.line.append(decl.view());
     if (s.detail == 2) {
-        const IdentEntry* owner = OwnerUnit(scan, e);
+        const IdentEntry* owner = e.ownerUnit;
         if (owner != nullptr && owner != scan.parse.CurrentUnit && e.identClass != IdentClass::Unit) {
             s.line.append(" UNIT ");
             s.line.append(owner->name.view());
@@ -364,7 +366,7 @@ LineRefText MarkLineRef(LineRefText ref, char mark) {
 
 bool IsRemote(const Scan& scan, const IdentEntry& e) {
     return !IsUnitOrProgram(&e) && (scan.run.unitState == 0 || scan.run.unitState == 1) &&
-           OwnerUnit(scan, e) != scan.parse.CurrentUnit;
+           e.ownerUnit != scan.parse.CurrentUnit;
 }
 
 bool UsageFilter(const Scan& scan, const IdentEntry& e) {
@@ -456,7 +458,7 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                     __builtin_prefetch(reinterpret_cast<const char*>(n->refs) + 64);
                 }
                 // The routine the next one's description names ("within").
-                if (const IdentEntry* r = EnclosingRoutine(scan, *n)) __builtin_prefetch(&r->identClass);
+                if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
             }
             if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
         }

@@ -20,6 +20,7 @@
 #include "scanner/listing/cross_reference.h"
 #include "scanner/listing/html_words.h"
 #include "scanner/listing/page_writer.h"
+#include "scanner/lexer/scan_idents.h"
 
 namespace kaldo {
 

@@ -3,6 +3,7 @@
 #include "scanner/parser/uses_clause.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"
@@ -143,7 +144,7 @@ void CopyVariable(Scan& scan, IdentEntry* to, const IdentEntry* from) {
     to->identClass = from->identClass;
     to->typeEntry = from->typeEntry;
     to->typeInitial = from->typeInitial;
-    to->typeUnitNumber = from->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *from->typeEntry))
+    to->typeUnitNumber = from->typeEntry != nullptr ? UnitNumber(scan, from->typeEntry->ownerUnit)
                                                     : from->typeUnitNumber;
     to->isPacked = from->isPacked;
     to->isArray = from->isArray;

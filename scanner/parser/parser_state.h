@@ -22,18 +22,6 @@ constexpr int MaxWithElements = 5;   // record variables per WITH statement
 // once. Each level takes stack, so a text nested deeper ends with error 7.
 constexpr int MaxNestingDepth = 500;
 
-// One node of the procedure map: a program, unit or routine, in the order of the bodies.
-struct ProcMapNode {
-    IdentEntry* entry;               // nil for the root of a source without heading
-    std::uint8_t fileNumber;
-    std::uint16_t page;
-    ProcMapNode* nextSibling;
-    ProcMapNode* firstChild;
-    // Kept beside the map so a routine's body finds and moves its node without a walk.
-    ProcMapNode* prevSibling;
-    ProcMapNode* parentNode;
-};
-
 // The map node of each routine entry, nil for an entry with more than one: open
 // addressing on the entry's address (no allocation per routine, no division per look).
 class RoutineNodeMap {
@@ -103,21 +91,15 @@ enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 // comments are the ParserScope part, which the token scanner reads.
 struct ParserFields : ParserScope {
     // --- scopes
-    IdentEntry* CurrentUnit = nullptr;  // the same entry as ScopeOwner[1]
     // The parser's copy of the unit state; scan.run.unitState is the one the run sequence,
     // the unit XREF files and the identifier table read (the parser sets both).
     UnitState unitState = UnitState::NoHeading;
-    ProcMapNode* ProcMap[MaxLexicalLevel + 2] = {};
     // The map node of each routine entry (nil when an entry has more than one).
     RoutineNodeMap RoutineNodes;
 
-    // --- declaration flags
-    bool InInterface = false;
+    // --- declaration flags (the ones the identifier table reads are the ParserScope part)
     bool InDeclarations = false;
     bool InMethodList = false;
-    bool InUsesList = false;
-    bool NoDupCheck = false;
-    bool InFieldList = false;
     IdentEntry* DeclaredEntry = nullptr;
 
     // --- designators and WITH statements: depths by level [L], element counts by [L][d], L

@@ -6,6 +6,7 @@
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/lexer/scan_idents.h"
 
 namespace kaldo {
 

@@ -5,6 +5,7 @@
 #include "scanner/lexer/listing_line.h"
 #include "scanner/parser/decl_parser.h"
 #include "scanner/lexer/later_dialect.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/parser_hooks.h"
 #include "scanner/parser/proc_map.h"
@@ -88,8 +89,8 @@ IdentEntry* ParameterGroup(Scan& scan) {
         } else {
             const IdentEntry* t = ReferenceIdent(scan);
             CopyParameter(g, t);
-            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->fields)) : 0;
-            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, OwnerUnit(scan, *t->typeEntry)) : 0;
+            g->fieldsUnitNumber = t->fields != nullptr ? UnitNumber(scan, t->fields->ownerUnit) : 0;
+            g->typeUnitNumber = t->typeEntry != nullptr ? UnitNumber(scan, t->typeEntry->ownerUnit) : 0;
         }
         if (openArray) g->isArray = true;
         g->identClass = isVar ? IdentClass::VarParm : IdentClass::FrmParm;
@@ -188,9 +189,9 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
 
 // Entries a closed scope gives back: its locals, and the parameters of the routines it
 // declared (its own parameters stay: callers still walk its parameter list).
-bool Releasable(const Scan& scan, const IdentEntry* e, int inner, const IdentEntry* unit) {
+bool Releasable(const IdentEntry* e, int inner, const IdentEntry* unit) {
     const bool param = e->identClass == IdentClass::FrmParm || e->identClass == IdentClass::VarParm;
-    return OwnerUnit(scan, *e) == unit && (param ? e->level == inner + 1 : e->level == inner);
+    return e->ownerUnit == unit && (param ? e->level == inner + 1 : e->level == inner);
 }
 
 // Takes the entries the closed scope leaves behind out of the table. Only entries declared
@@ -201,7 +202,7 @@ void ReleaseScope(Scan& scan, int inner, const IdentEntry* mark) {
     IdentEntry** link = &scan.ids.lastDeclared;
     while (*link != nullptr && *link != mark) {
         IdentEntry* e = *link;
-        if (!Releasable(scan, e, inner, unit)) {
+        if (!Releasable(e, inner, unit)) {
             link = &e->prevDeclared;
             continue;
         }
@@ -247,7 +248,7 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     // no declaration either.
     const bool onlyUsed = e != nullptr && e->declLine.line == 0 && e->identClass == IdentClass::Undefnd;
     const bool isNew = p.InMethodList || e == nullptr || e->level != p.LexicalLevel ||
-                       OwnerUnit(scan, *e) != p.CurrentUnit || (e->isPublic && e->declLine.line == 0) || onlyUsed;
+                       e->ownerUnit != p.CurrentUnit || (e->isPublic && e->declLine.line == 0) || onlyUsed;
     if (isNew) {
         NewRoutineHeading(scan, kind, inObject);
         return;

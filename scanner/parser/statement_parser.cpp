@@ -5,6 +5,7 @@
 
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/listing_line.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/statement_parser.h"
 #include "scanner/parser/statement_support.h"
@@ -110,11 +111,11 @@ void ParseArguments(Scan& scan, IdentEntry* formal, bool io) {
 bool ContainsWord(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
 
 // A call of the standard read and write routines of the SYSTEM unit.
-bool IsIoCall(const Scan& scan, const IdentEntry* c) {
+bool IsIoCall(const IdentEntry* c) {
     if (c == nullptr) return false;
     std::string_view name = c->name.view();
     if (!ContainsWord(name, "READ") && !ContainsWord(name, "WRITE")) return false;
-    const IdentEntry* owner = OwnerUnit(scan, *c);
+    const IdentEntry* owner = c->ownerUnit;
     return owner != nullptr && owner->name.view() == "SYSTEM";
 }
 
@@ -501,7 +502,7 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
             p.refMode = RefMode::Use;
             IdentEntry* c = ParseDesignator(scan);
             ClearContexts(p);
-            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(scan, c));
+            if (IsToken(scan, Tk::LParen)) ParseArguments(scan, c != nullptr ? c->firstParam : nullptr, IsIoCall(c));
             // Arguments beyond the formal list are plain uses; each keeps its selectors,
             // so that R.Field looks the field up in R's record.
             p.refMode = RefMode::Use;

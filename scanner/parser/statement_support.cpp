@@ -39,7 +39,7 @@ PStr<20> Cased(Scan& scan, std::string_view word) { return CaseWord(scan, word);
 void SetTypeEntry(Scan& scan, IdentEntry* entity, IdentEntry* type) {
     entity->typeEntry = type;
     entity->typeInitial = type != nullptr && !type->name.empty() ? type->name[0] : ' ';
-    entity->typeUnitNumber = type != nullptr ? UnitNumber(scan, OwnerUnit(scan, *type)) : 0;
+    entity->typeUnitNumber = type != nullptr ? UnitNumber(scan, type->ownerUnit) : 0;
 }
 
 void CopyTypeFlags(IdentEntry* to, const IdentEntry* from) {
@@ -53,7 +53,7 @@ void CopyTypeFlags(IdentEntry* to, const IdentEntry* from) {
 
 void SetFields(Scan& scan, IdentEntry* entity, IdentEntry* fields) {
     entity->fields = fields;
-    if (fields != nullptr) entity->fieldsUnitNumber = UnitNumber(scan, OwnerUnit(scan, *fields));
+    if (fields != nullptr) entity->fieldsUnitNumber = UnitNumber(scan, fields->ownerUnit);
 }
 
 void SetLineBlockLevel(Scan& scan, int level) {

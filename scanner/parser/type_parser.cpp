@@ -3,6 +3,7 @@
 // types leave a chain of field entries in the entity's `fields`.
 #include <string_view>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser.h"
 #include "scanner/parser/statement_support.h"
 #include "scanner/parser/type_parser.h"
@@ -259,7 +260,7 @@ void ParsePointerType(Scan& scan, IdentEntry* entity) {
         // A type of an outer scope or a unit: this TYPE section may still declare its own,
         // and the use is recorded on the type the pointer names in the end.
         ParserState& p = Parser(scan);
-        if (p.InTypeSection && (t->level != p.LexicalLevel || OwnerUnit(scan, *t) != p.CurrentUnit) &&
+        if (p.InTypeSection && (t->level != p.LexicalLevel || t->ownerUnit != p.CurrentUnit) &&
             NoteOuterPointer(scan, entity, t, scan.tok.CurrentPosition)) {
             if (t->declLine.line != 0) SetTypeEntry(scan, entity, t);
             Advance(scan);

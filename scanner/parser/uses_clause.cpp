@@ -8,6 +8,7 @@
 #include "scanner/core/status_window.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/lexer/later_dialect.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/parser/parser_state.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/xref_file.h"

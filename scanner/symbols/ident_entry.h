@@ -2,8 +2,7 @@
 // it has met, and the 92-byte record image that unit XREF files store.
 //
 // In memory an entry links to other entries and blocks through real pointers, so the
-// parser and the reports walk chains directly; only its owning unit and enclosing
-// routine are numbers, which the identifier table turns back into entries. The record
+// parser and the reports walk chains directly. The record
 // image (`IdentRecord`) keeps the fixed on-disk layout, with 4-byte slots where the
 // entry holds pointers; those slots carry no meaning in a file and are written as zero.
 // `ToRecord` and `FromRecord` convert between the two.
@@ -112,8 +111,7 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
-// Links first and the one-byte fields packed behind them, so that an entry takes 120
-// bytes with the links the identifier table keeps for itself.
+// Links first and the one-byte fields behind them.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
     RefBlock* refs;                         // the newest reference block (FirstRefBlock)
@@ -126,6 +124,9 @@ struct IdentEntry {
     IdentEntry* prev;                       // the entry before this one in its bucket chain
     IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
                                             // scope visits only what it declared
+    IdentEntry* ownerUnit;                  // the unit or program whose text declared it, nil when none
+    IdentEntry* enclosingRoutine;           // the routine, unit, program or type whose scope holds
+                                            // the declaration, nil when none
     SourcePosition declLine;                // line 0: no declaration in the source
     IdentKeyText name;                      // the key, upper case
     IdentClass identClass;
@@ -137,9 +138,6 @@ struct IdentEntry {
     DataType dataType;
     std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
-    std::uint8_t routineNumber[3];          // not in the record: its number in RefRoutines, 0 none yet
-    std::uint8_t enclosingNumber[3];        // the record's enclosing routine by that number (EnclosingRoutine)
-    std::uint8_t ownerNumber[2];            // the record's owner unit by its number in the table (OwnerUnit)
     bool active : 1;                        // visible; for symbols: on / defined
     bool isExternal : 1;
     bool xrefEnabled : 1;
@@ -165,7 +163,6 @@ struct IdentEntry {
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(sizeof(IdentEntry) <= 120);
 static_assert(IdentKeyText::Capacity <= 24);
 
 // The entry's name as first written where it was declared (the name itself when unknown).
@@ -175,26 +172,6 @@ IdentKeyText Spelling(const IdentEntry& entry);
 void SetSpelling(IdentEntry& entry, std::string_view written);
 
 constexpr std::size_t RefsPerBlock = 10;
-
-// A routine's number in three bytes, low byte first (entries and reference slots keep it so).
-inline std::uint32_t GetNumber24(const std::uint8_t (&b)[3]) {
-    return b[0] | static_cast<std::uint32_t>(b[1]) << 8 | static_cast<std::uint32_t>(b[2]) << 16;
-}
-inline void SetNumber24(std::uint8_t (&b)[3], std::uint32_t n) {
-    b[0] = static_cast<std::uint8_t>(n);
-    b[1] = static_cast<std::uint8_t>(n >> 8);
-    b[2] = static_cast<std::uint8_t>(n >> 16);
-}
-
-// The routine of each reference, three bytes a slot: its number in the identifier
-// table's list of routines that references were made in (`RefRoutine` gives the entry
-// back). Zero is nil. The scan's budget holds fewer entries than three bytes number.
-struct RefRoutines {
-    static constexpr std::uint32_t Limit = 1u << 24;
-    std::uint8_t number[RefsPerBlock][3];
-    std::uint32_t operator[](std::size_t k) const { return GetNumber24(number[k]); }
-    void Set(std::size_t k, std::uint32_t n) { SetNumber24(number[k], n); }
-};
 
 // The WITH variable of each reference: only members have one, so the addresses live in a
 // side table that a block gets with its first such reference.
@@ -222,13 +199,11 @@ struct RefFlags {
 };
 
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
-// arrays hold slot k at index k - 1. The identifier table fills them (SetRefRoutine,
-// SetRefWithOwner, Set); readers index them like arrays, the routines through
-// RefRoutine. Most identifiers have a few references, so most blocks are far from full:
-// the slots are kept small (seven bytes and four bits) rather than the blocks fewer.
+// arrays hold slot k at index k - 1. The identifier table fills them (SetRefWithOwner,
+// Set); readers index them like arrays.
 struct RefBlock {
     SourcePosition position[RefsPerBlock];
-    RefRoutines routine;
+    IdentEntry* routine[RefsPerBlock];      // the routine the reference was made in, nil none
     std::uint8_t count;                     // next free slot, 1..11; 11: full
     RefFlags sameLevel;
     RefFlags recursive;
@@ -237,7 +212,6 @@ struct RefBlock {
     RefBlock* next;
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
-static_assert(sizeof(RefBlock) <= 96);
 
 // An entry's reference blocks form a ring in the order they were made: `refs` is the
 // newest, where a new reference goes, and its `next` is the oldest, where a reader starts.

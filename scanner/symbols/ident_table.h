@@ -15,10 +15,16 @@
 // entry from which every later one was seen out of sight (so the entries of closed scopes
 // are passed over once, not at every lookup). Every change to the chains goes through the
 // functions below.
+//
+// The table reads nothing of the scan: each call is given the key, and where a change
+// needs them the arena, the error sink and a declaration context (IdentStore,
+// DeclContext). scan_idents.h binds a scan's state to these; the record-context and WITH
+// lookups are the parser's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +32,8 @@
 
 namespace kaldo {
 
-struct Scan;
+class ScanMemory;
+struct ParamBlock;
 
 constexpr std::size_t BucketCount = 32;  // character codes 64..95
 constexpr std::size_t MemoryReserve = 1000;
@@ -37,7 +44,6 @@ struct NameSegment;
 struct IdentTable {
     IdentEntry* buckets[BucketCount] = {};
     IdentEntry* tails[BucketCount] = {};  // the last entry of each chain
-    std::uint8_t implicitRefDepth = 0;  // references FindIdent is recording on its own
     IdentEntry* SelfEntry = nullptr;    // the predefined SELF
     // Given back by ReleaseEntry, taken again before the arena is asked.
     IdentEntry* freeEntries = nullptr;
@@ -45,48 +51,29 @@ struct IdentTable {
     // The newest entry DeclareIdent made: the head of the declaration log (prevDeclared).
     IdentEntry* lastDeclared = nullptr;
     // The index (see above).
-    // Open addressing by (bucket, name), a size a power of 2: each cell its slot's address
-    // (aligned to 64) with six bits of the name's hash in the low bits, 0 when empty.
-    std::vector<std::uintptr_t> names;
+    // Open addressing by (bucket, name), a size a power of 2: each cell its slot's address,
+    // nil when empty. Every identifier token is looked up here; a std::unordered_map in its
+    // place costs about 10 % of a 500k-line run.
+    std::vector<NameSlot*> names;
     std::size_t nameCount = 0;
-    std::uint64_t cellsChanged = 0;      // bumped at each change of the cells
     // The names whose runs went to the ends of their chains since the chains were last in
-    // name order, each with its key for the sort (the bucket and the name's start as
-    // numbers in order).
-    struct UnorderedName {
-        std::uint64_t key[2];
-        NameSlot* slot;
-    };
-    std::vector<UnorderedName> unordered;
+    // name order.
+    std::vector<NameSlot*> unordered;
     NameSlot* freeSlots = nullptr;
     NameSegment* freeSegments = nullptr;
-    // Fresh slots and segments are cut from blocks aligned to their size (a slot a cache
-    // line, a segment half of one): what a hash probe or a run's walk reads of one is then
-    // one line, not two.
-    NameSlot* slotStock = nullptr;
-    std::size_t slotStockLeft = 0;
-    NameSegment* segmentStock = nullptr;
-    std::size_t segmentStockLeft = 0;
     // Long field lists' names, hashed by the list's first field (FindField), so that a
     // lookup in a record or object of many fields walks none of them. An index holds while
     // no entry has been given back since it was made (the entry's memory may become part of
     // another list), and takes in the fields appended after its list's last.
     struct FieldIndex {
-        std::uint64_t givenBack;           // entriesGivenBack when it was made
-        IdentEntry* last;                  // the list's last field, as far as indexed
-        std::vector<IdentEntry*> cells;    // open addressing by name; the first field of each name
-        std::size_t count;
-        bool refused;                      // no cells: the limit was reached, the list is walked
+        std::uint64_t givenBack = 0;       // entriesGivenBack when it was made
+        IdentEntry* last = nullptr;        // the list's last field, as far as indexed
+        std::unordered_map<std::string_view, IdentEntry*> firstOf;  // the first field of each name
+        bool refused = false;              // empty: the limit was reached, the list is walked
     };
     std::unordered_map<const IdentEntry*, FieldIndex> fieldIndexes;
-    std::size_t fieldIndexCells = 0;       // all the indexes' cells, within FieldIndexCellLimit
+    std::size_t fieldIndexNames = 0;       // all the indexes' names, within FieldIndexNameLimit
     std::uint64_t entriesGivenBack = 0;
-    // The routines references were made in, by the number their slots hold (0: nil).
-    std::vector<IdentEntry*> routines;
-    // The units and programs that own entries, by the number the entries hold (0: nil), and
-    // the last one numbered (entries come a unit at a time).
-    std::vector<IdentEntry*> units;
-    std::uint16_t lastOwnerNumber = 0;
     // Whether every visible entry above level 1 is in its scope's part of the declaration
     // log or a parameter of the scope's routine (VisibleScopeEntries); cleared for the rest
     // of the run when an XREF file brings visible entries above level 1 or a scope is left
@@ -101,41 +88,93 @@ constexpr std::size_t BucketOf(char first) {
     return c >= 64 && c <= 95 ? c - 64u : 0u;
 }
 
-// Empties every bucket (the entries stay in the arena until the scan's memory goes).
-void ClearIdentTable(Scan& scan);
+// Where the table reports an error (a duplicate declaration, memory that runs out).
+class IdentErrors {
+public:
+    virtual void Report(int number) = 0;
 
-// Enters IdentKey at LexicalLevel. With `allocate` a new entry is made and initialised;
-// otherwise `entry` (an entry taken out of its chain) is linked in again. On return
-// `entry` is the entry in the table: an earlier one when this is the body of a forward
-// or interface routine. Error 21 for a duplicate in the same scope.
-IdentEntry* DeclareIdent(Scan& scan, IdentEntry*& entry, bool allocate);
-// Looks IdentKey up (field context, WITH tables, then the bucket); with `recordRef` the
-// implicit references of WITH lookups are recorded. Nil when not found.
-IdentEntry* FindIdent(Scan& scan, bool recordRef);
-// Records one reference to IdentKey's entry, entering an undeclared identifier at level 1
-// when there is none. Returns the entry.
-IdentEntry* ReferenceIdent(Scan& scan);
-// The record or object variable through which a member is reached, or nil.
-IdentEntry* FindWithOwner(Scan& scan, const IdentEntry* entry, int withDepth);
-// 2 when references to the entry are recorded under the scope options, 1 when not.
-std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry);
+protected:
+    ~IdentErrors() = default;
+};
+
+// What the table's changes work on: the table, the arena its entries and blocks come from
+// (counted against the arena's budget), and where its errors go.
+struct IdentStore {
+    IdentTable& ids;
+    ScanMemory& memory;
+    IdentErrors& errors;
+};
+
+// The highest lexical level an entry has.
+constexpr int MaxIdentLevel = 15;
+
+// Where a declaration or a reference is made: what the table needs of the scan's state.
+struct DeclContext {
+    SourcePosition position;            // of the identifier
+    std::string_view written;           // the identifier as written (its spelling)
+    int level = 0;                      // the lexical level, 0..MaxIdentLevel
+    IdentEntry* currentUnit = nullptr;  // the unit or program being scanned
+    bool unitOwnsEntries = false;       // its declarations belong to currentUnit (a heading was read)
+    IdentEntry* scopeOwner = nullptr;   // the routine, unit, program or type whose scope `level` is
+    IdentEntry* routine = nullptr;      // the routine whose body references are made in, nil none
+    RefMode refMode = RefMode::Use;
+    bool inFieldList = false;           // a field list, a uses list, or a place that allows a
+    bool inUsesList = false;            // second declaration of a name in one scope: no error 21
+    bool noDupCheck = false;
+    bool inInterface = false;           // a unit's interface part
+    bool farCalls = false;              // the far-call switch
+    std::uint8_t fileNumber = 0;        // include file, 0 for the main file
+    bool xrefEnabled = true;            // references in this text are recorded
+    const ParamBlock* options = nullptr;  // the scope options of the reference filter
+};
+
+// Empties every bucket (the entries stay in the arena until the scan's memory goes).
+void ClearIdentTable(IdentTable& table);
+
+// The bucket of a key: its first character's for an identifier token, "@" otherwise.
+std::size_t KeyBucket(const IdentKeyText& key, bool isIdent);
+
+// Enters `key` at the context's level. With `allocate` a new entry is made and
+// initialised; otherwise `entry` (an entry taken out of its chain) is linked in again. On
+// return `entry` is the entry in the table: an earlier one when this is the body of a
+// forward or interface routine. Error 21 for a duplicate in the same scope.
+IdentEntry* DeclareIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& context,
+                         IdentEntry*& entry, bool allocate);
+// The visible entry of `key` in its bucket chain (for switch and conditional symbols, on
+// or off), nil when none.
+IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket);
+// The first field of `name` in a field list (through nextField); a long list is looked up
+// through an index unless `indexLong` is false.
+IdentEntry* FindField(IdentTable& table, IdentEntry* fields, const IdentKeyText& name, bool indexLong = true);
+// Whether the index of the list starting at `fields` holds `entry` as the first field of
+// its name (false when the list has no current index).
+bool FieldIndexHolds(const IdentTable& table, const IdentEntry* fields, const IdentEntry* entry);
+// Records one reference to `found`, the entry a lookup gave for `key`, reached through
+// `withOwner` when it is a member; `recursive` when it is a call of a routine from within
+// its own body. When `found` is nil the identifier is entered as undeclared at level 1
+// with this first reference. Returns the entry.
+IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket,
+                            const DeclContext& context, IdentEntry* found, IdentEntry* withOwner,
+                            bool recursive = false);
+// 2 when references to the entry are recorded under the context's scope options, 1 when not.
+std::uint8_t RefFilter(const DeclContext& context, const IdentEntry& entry);
 // Error 7 when allocating `size` more bytes would leave less than 1000 free.
-void CheckMemory(Scan& scan, std::size_t size = 0);
+void CheckMemory(IdentStore& store, std::size_t size = 0);
 // Gives back a released entry and its reference blocks, except routines, units and
 // programs (the procedure map refers to them). The entry must be out of its chain.
-void ReleaseEntry(Scan& scan, IdentEntry* entry);
+void ReleaseEntry(IdentStore& store, IdentEntry* entry);
 
 // Takes an entry out of its bucket chain (the entry stays as it is otherwise).
-void UnlinkIdent(Scan& scan, IdentEntry* entry);
+void UnlinkIdent(IdentStore& store, IdentEntry* entry);
 
 // Puts every chain in name order: the runs of the names that went to the ends of their
 // chains since the last time go to their places. Every reader that walks a chain across
 // names calls it first.
-void OrderNames(Scan& scan);
+void OrderNames(IdentTable& table);
 
 // Links an entry made elsewhere (an XREF file's) into its bucket chain where its name and
 // level put it: after every entry of a smaller name and every equal name of a higher level.
-void LinkLoadedIdent(Scan& scan, IdentEntry* entry);
+void LinkLoadedIdent(IdentStore& store, IdentEntry* entry);
 // The order in which an XREF file's entries are linked: by bucket, name and level
 // (higher first).
 bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
@@ -143,52 +182,38 @@ bool LinkedBefore(const IdentEntry& a, const IdentEntry& b);
 // (equals keep their order; entries already in order are not sorted again), each in front
 // of the table's equals at its level and after the file's own equals met before it.
 // `ordered`: the caller has them in that order already, which is then not checked.
-void LinkLoadedIdents(Scan& scan, std::vector<IdentEntry*>& entries, bool ordered = false);
+void LinkLoadedIdents(IdentStore& store, std::vector<IdentEntry*>& entries, bool ordered = false);
 // To be called when entries that were out of sight are made visible again outside the
 // table (the parameters of a routine whose body begins): the index forgets what it had
 // seen of their names.
-void ParametersVisibleAgain(Scan& scan, const IdentEntry* routine);
+void ParametersVisibleAgain(IdentStore& store, const IdentEntry* routine);
 // The same for one entry made active again.
-void EntryVisibleAgain(Scan& scan, const IdentEntry* entry);
+void EntryVisibleAgain(IdentStore& store, const IdentEntry* entry);
 
-// Fills reference slot k (0-based) of a block with its routine and WITH variable.
-void SetRefRoutine(Scan& scan, RefBlock& block, int k, IdentEntry* routine);
-void SetRefWithOwner(Scan& scan, RefBlock& block, int k, IdentEntry* owner);
-// The routine of reference slot k (0-based), nil when none.
-IdentEntry* RefRoutine(const Scan& scan, const RefBlock& block, int k);
-// The routine, unit, program or type whose scope holds an entry's declaration, nil when
-// none: kept as the number the list of routines gives it, like a reference's routine.
-void SetEnclosingRoutine(Scan& scan, IdentEntry& entry, IdentEntry* routine);
-IdentEntry* EnclosingRoutine(const Scan& scan, const IdentEntry& entry);
-// The unit or program whose text declared an entry, nil when none (the predefined
-// identifiers, a text without heading): kept as its number in the table's list of units.
-void SetOwnerUnit(Scan& scan, IdentEntry& entry, IdentEntry* unit);
-IdentEntry* OwnerUnit(const Scan& scan, const IdentEntry& entry);
+// Fills reference slot k (0-based) of a block with its WITH variable.
+void SetRefWithOwner(ScanMemory& memory, RefBlock& block, int k, IdentEntry* owner);
 
 // The visible entries at `level` and above, in chain order, when the level's scope is
 // about to close: those declared since it opened and its routine's parameters (every
 // older entry at these levels went out of sight with its own scope). False when the
 // table cannot vouch for that (see scopesInLog): the caller walks the chains instead.
-bool VisibleScopeEntries(Scan& scan, int level, std::vector<IdentEntry*>& out);
+// `mark` is the newest entry declared before the scope opened, `routine` the scope's routine.
+bool VisibleScopeEntries(IdentTable& table, int level, const IdentEntry* mark, const IdentEntry* routine,
+                         std::vector<IdentEntry*>& out);
 
 // What the table holds, for the memory figures of the benchmarks.
 struct IdentTableFigures {
     std::size_t entries = 0, names = 0, references = 0, blocks = 0;
     std::size_t entryBytes = 0, indexBytes = 0, blockBytes = 0;
 };
-IdentTableFigures MeasureIdentTable(const Scan& scan);
+IdentTableFigures MeasureIdentTable(const IdentTable& table);
 
-// An entry's reference blocks, oldest first. The blocks lie wherever the scan made them:
-// the next one is asked for while this one is read.
+// An entry's reference blocks, oldest first.
 template <class F>
 void ForEachRefBlock(const IdentEntry& entry, F&& f) {
     const RefBlock* newest = entry.refs;
     if (newest == nullptr) return;
     for (const RefBlock* b = newest->next;; b = b->next) {
-        if (b != newest) {
-            __builtin_prefetch(b->next);
-            __builtin_prefetch(&b->next->next);
-        }
         f(*b);
         if (b == newest) return;
     }

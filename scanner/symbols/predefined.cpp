@@ -1,14 +1,10 @@
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 
 #include <array>
 #include <string_view>
 
-#include "scanner/core/scan.h"
 #include "scanner/symbols/ident_table.h"
-// The records of the token scanner, the parser that the predefined entries still
-// reads through the scan context (the layer check allows exactly these).
-#include "scanner/lexer/token_scanner.h"
-#include "scanner/parser/parser_state.h"
 
 namespace kaldo {
 
@@ -88,11 +84,12 @@ constexpr bool InNameOrder(const List& list) {
 }
 static_assert(InNameOrder(ConditionalSymbols) && InNameOrder(SwitchSymbols) && InNameOrder(StandardIdents));
 
-IdentEntry* Enter(Scan& scan, std::string_view name) {
-    scan.tok.IdentKey = name;
-    scan.tok.RawText = name;
+IdentEntry* Enter(IdentStore& store, DeclContext& c, std::string_view name) {
+    IdentKeyText key{};
+    key.assign(name);
+    c.written = name;
     IdentEntry* e = nullptr;
-    DeclareIdent(scan, e, true);
+    DeclareIdent(store, key, KeyBucket(key, true), c, e, true);
     // Switch and conditional symbols are cross-referenced as the options allow; the
     // standard identifiers never are (their declaration line is 0).
     e->xrefEnabled = true;
@@ -101,38 +98,34 @@ IdentEntry* Enter(Scan& scan, std::string_view name) {
 
 }  // namespace
 
-void EnterPredefined(Scan& scan) {
-    ClearIdentTable(scan);
-    scan.ids.freeEntries = nullptr;
-    scan.ids.freeBlocks = nullptr;
-    scan.tok.CurrentPosition = {1, 0};
-    scan.tok.TokenKind = Token::Ident;
-    scan.parse.LexicalLevel = 0;
-    scan.parse.ScopeOwner[0] = nullptr;
+void EnterPredefined(IdentStore& store) {
+    ClearIdentTable(store.ids);
+    store.ids.freeEntries = nullptr;
+    store.ids.freeBlocks = nullptr;
+    DeclContext c;  // level 0, no unit, no routine
+    c.position = {1, 0};
 
     for (const auto& s : ConditionalSymbols) {
-        IdentEntry* e = Enter(scan, s.name);
+        IdentEntry* e = Enter(store, c, s.name);
         e->identClass = IdentClass::CondSym;
         e->active = s.on;
     }
     for (const auto& s : SwitchSymbols) {
-        IdentEntry* e = Enter(scan, s.name);
+        IdentEntry* e = Enter(store, c, s.name);
         e->identClass = IdentClass::CondSym;
         e->active = s.on;
     }
 
-    scan.tok.CurrentPosition.line = 0;
+    c.position.line = 0;
     for (const auto& d : StandardIdents) {
-        IdentEntry* e = Enter(scan, d.name);
+        IdentEntry* e = Enter(store, c, d.name);
         e->identClass = d.identClass;
         e->dataType = d.dataType;
         e->isPointer = (d.flags & Pointer) != 0;
         e->isFile = (d.flags & File) != 0;
         e->isArray = (d.flags & Array) != 0;
-        if (d.name == "SELF") scan.ids.SelfEntry = e;
+        if (d.name == "SELF") store.ids.SelfEntry = e;
     }
-    scan.tok.RawText.clear();
-    scan.tok.IdentKey.clear();
 }
 
 }  // namespace kaldo

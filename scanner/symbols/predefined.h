@@ -4,10 +4,10 @@
 
 namespace kaldo {
 
-struct Scan;
+struct IdentStore;
 
 // Empties the identifier table and enters every predefined entry at level 0 (per-file
-// set-up). Keeps the SELF entry as scan.ids.SelfEntry.
-void EnterPredefined(Scan& scan);
+// set-up). Keeps the SELF entry as the table's SelfEntry.
+void EnterPredefined(IdentStore& store);
 
 }  // namespace kaldo

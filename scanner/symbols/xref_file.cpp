@@ -21,6 +21,7 @@
 #include "scanner/core/scan.h"
 #include "scanner/core/status_window.h"
 #include "scanner/symbols/ident_table.h"
+#include "scanner/symbols/scan_table.h"
 
 namespace kaldo {
 
@@ -320,7 +321,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     for (const IdentEntry& made : f.entries) {
         IdentEntry* e = NewLoadedEntry(scan, made);
         e->self = e;
-        SetOwnerUnit(scan, *e, unit);
+        e->ownerUnit = unit;
         entries.push_back(e);
     }
 
@@ -335,7 +336,7 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
         IdentEntry* e = entries[i];
         const auto& link = f.links[i];
         IdentEntry* enclosing = resolve(link[EnclosingSlot]);
-        SetEnclosingRoutine(scan, *e, enclosing != nullptr ? enclosing : unit);
+        e->enclosingRoutine = enclosing != nullptr ? enclosing : unit;
         e->firstParam = resolve(link[FirstParamSlot]);
         e->nextInList = resolve(link[NextInListSlot]);
         e->typeEntry = resolve(link[TypeSlot]);

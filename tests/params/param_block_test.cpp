@@ -138,23 +138,6 @@ TEST(PStr, LessTextOrdersAsStringsDo) {
     }
 }
 
-// Every length up to a listing line's, at every alignment: the bytes copied exactly, and
-// nothing written in front of the copy or past it.
-TEST(PStr, CopyShortTextWritesExactlyTheText) {
-    char from[240];
-    for (std::size_t i = 0; i < sizeof from; ++i) from[i] = static_cast<char>('!' + i % 90);
-    for (std::size_t n = 0; n <= 200; ++n)
-        for (std::size_t at = 0; at < 8; ++at) {
-            char to[240];
-            std::memset(to, '~', sizeof to);
-            CopyShortText(to + 16 + at, from + at, n);
-            const std::string_view out(to, sizeof to);
-            ASSERT_EQ(out.substr(16 + at, n), std::string_view(from + at, n)) << n << " at " << at;
-            ASSERT_EQ(out.substr(0, 16 + at).find_first_not_of('~'), std::string_view::npos) << n << " at " << at;
-            ASSERT_EQ(out.substr(16 + at + n).find_first_not_of('~'), std::string_view::npos) << n << " at " << at;
-        }
-}
-
 struct ByteRange {
     std::size_t first, last;
 };

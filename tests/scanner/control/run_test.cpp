@@ -14,6 +14,7 @@
 #include "scanner/control/fatal_error.h"
 #include "scanner/core/status_window.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "tests/scanner/control/control_fixture.h"
 
 namespace kaldo {

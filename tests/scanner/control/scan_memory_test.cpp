@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,26 +49,6 @@ TEST(ScanMemoryTest, GivesZeroedSeparateStorageAcrossChunksAndReleases) {
         EXPECT_EQ(memory.Used(), 0u);
         EXPECT_EQ(memory.Free(), memory.Budget());
     }
-}
-
-// A scan's first chunks go to the next scan on the same thread, not to another thread's.
-TEST(ScanMemoryTest, TheNextScanOnTheThreadTakesTheFirstChunksAgain) {
-    std::byte* first = nullptr;
-    {
-        ScanMemory memory;
-        first = static_cast<std::byte*>(memory.Allocate(100));
-        std::memset(first, 0xAB, 100);
-    }
-    std::byte* elsewhere = nullptr;
-    std::thread([&] {
-        ScanMemory memory;
-        elsewhere = static_cast<std::byte*>(memory.Allocate(100));
-    }).join();
-    EXPECT_NE(elsewhere, first);
-    ScanMemory memory;
-    auto* again = static_cast<std::byte*>(memory.Allocate(100));
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(FirstOther(again, 100, std::byte{0}), 100u);
 }
 
 }  // namespace

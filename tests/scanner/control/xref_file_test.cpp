@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "scanner/lexer/scan_idents.h"
 #include "tests/scanner/control/xref_fixture.h"
 
 namespace kaldo {
@@ -122,7 +123,7 @@ TEST_F(UnitXrefFileTest, AProgramUsingTheUnitSeesItsIdentifiersAsRemote) {
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->identClass, c.cls) << c.name;
         EXPECT_EQ(main.OwnerName(e), "UTIL") << c.name;
-        EXPECT_NE(OwnerUnit(scan, *e), scan.parse.CurrentUnit) << c.name;
+        EXPECT_NE(e->ownerUnit, scan.parse.CurrentUnit) << c.name;
         EXPECT_EQ(e->declLine.line, c.declLine) << c.name;
         EXPECT_EQ(RefFilter(scan, *e), 2) << c.name;
         EXPECT_TRUE(HasMode(XrefScan::Refs(e), c.refLine, RefMode::Use) ||
@@ -141,7 +142,7 @@ TEST_F(UnitXrefFileTest, AProgramUsingTheUnitSeesItsIdentifiersAsRemote) {
     const IdentEntry* swap = main.Find("EXCHANGE");
     ASSERT_NE(swap->firstParam, nullptr);
     EXPECT_EQ(swap->firstParam->identClass, IdentClass::VarParm);
-    EXPECT_EQ(EnclosingRoutine(main.f.scan, *swap->firstParam), swap);
+    EXPECT_EQ(swap->firstParam->enclosingRoutine, swap);
     EXPECT_TRUE(HasMode(XrefScan::Refs(main.Find("I")), 15, RefMode::VarArgument));
     EXPECT_TRUE(HasMode(XrefScan::Refs(main.Find("J")), 15, RefMode::VarArgument));
     const IdentEntry* area = main.Find("S")->fields->nextField->nextField;

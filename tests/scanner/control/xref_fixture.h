@@ -20,6 +20,7 @@
 #include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "scanner/symbols/xref_file.h"
 #include "tests/scanner/control/control_fixture.h"
 
@@ -76,7 +77,7 @@ public:
         return nullptr;
     }
     std::string OwnerName(const IdentEntry* e) const {
-        const IdentEntry* owner = e != nullptr ? OwnerUnit(f.scan, *e) : nullptr;
+        const IdentEntry* owner = e != nullptr ? e->ownerUnit : nullptr;
         return owner != nullptr ? owner->name.str() : std::string();
     }
     static std::vector<std::pair<int, RefMode>> Refs(const IdentEntry* e) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/symbols/ident_table.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/dos_time.h"
+#include "scanner/parser/ident_lookup.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 
 namespace kaldo::test {

@@ -10,6 +10,7 @@
 
 #include "scanner/control/scan_session.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "tests/support/headless_console.h"
 
 namespace kaldo::test {

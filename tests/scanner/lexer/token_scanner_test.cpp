@@ -7,6 +7,7 @@
 
 #include "scanner/core/source_errors.h"
 #include "scanner/listing/error_report.h"
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/symbols/reserved_words.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 

@@ -173,8 +173,8 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     IdentEntry* other = x.Declare("OTHER", IdentClass::Unit, DataType::Undefnd);
     x.At(3);
     IdentEntry* v = x.Declare("SHARED", IdentClass::Var, DataType::Word);
-    SetOwnerUnit(x.scan, *v, other);  // as the unit's XREF file enters it
-    SetEnclosingRoutine(x.scan, *v, other);
+    v->ownerUnit = other;  // as the unit's XREF file enters it
+    v->enclosingRoutine = other;
     x.At(12, 2);
     x.Reference("SHARED", RefMode::Assigned);
     x.At(20, 1);
@@ -192,8 +192,8 @@ TEST(XrefEntry, RemoteVariableAssignedInARoutine) {
     IdentEntry* o2 = y.Declare("OTHER", IdentClass::Unit, DataType::Undefnd);
     y.At(3);
     IdentEntry* v2 = y.Declare("SHARED", IdentClass::Var, DataType::Word);
-    SetOwnerUnit(y.scan, *v2, o2);
-    SetEnclosingRoutine(y.scan, *v2, o2);
+    v2->ownerUnit = o2;
+    v2->enclosingRoutine = o2;
     const std::string d3 = Section(y, 3);
     EXPECT_EQ(d3, Pad("SHARED", 22) + Pad("Remote Var", 28) + "  Word\n" +
                       "  Declared on line     3      within UNIT OTHER ( 1)\n" +
@@ -210,13 +210,13 @@ TEST(XrefEntry, UnitEntitiesArePublicOrPrivateAndFlagsComeInOrder) {
     x.scan.parse.ProcMap[1]->entry = unit;
     x.At(4);
     IdentEntry* pub = x.Declare("GRID", IdentClass::Var, DataType::Integer);
-    SetOwnerUnit(x.scan, *pub, unit);
+    pub->ownerUnit = unit;
     pub->isPublic = true;
     pub->isAbsolute = pub->isPointer = pub->isPacked = pub->isFile = pub->isArray = pub->isSet = true;
     pub->isFunctionType = true;
     x.At(9);
     IdentEntry* priv = x.Declare("HIDDEN", IdentClass::Constnt, DataType::Char);
-    SetOwnerUnit(x.scan, *priv, unit);
+    priv->ownerUnit = unit;
     x.scan.incl.FileTable[2].name = "/src/SHAPES.INC";
     x.scan.incl.CurrentFileNumber = 2;
     priv->fileNumber = 2;

@@ -19,6 +19,7 @@
 #include "scanner/parser/parser.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "scanner/symbols/reserved_words.h"
 #include "tests/support/headless_console.h"
 

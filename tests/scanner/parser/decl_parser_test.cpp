@@ -160,7 +160,7 @@ TEST(DeclarationParser, UnitInterfaceIsPublicAndItsBodiesComeFromTheImplementati
     EXPECT_EQ(t.scan.run.unitState, 1);
     EXPECT_TRUE(t.Find("COUNT")->isPublic);
     EXPECT_FALSE(t.Find("HIDDEN")->isPublic);
-    EXPECT_EQ(OwnerUnit(t.scan, *t.Find("COUNT")), unit);
+    EXPECT_EQ(t.Find("COUNT")->ownerUnit, unit);
     IdentEntry* step = t.Find("STEP");
     ASSERT_NE(step, nullptr);
     EXPECT_TRUE(step->isPublic);

@@ -125,7 +125,7 @@ TEST(RoutineParser, NestedRoutinesAreChildrenOfTheirRoutine) {
     EXPECT_EQ(Children(root->firstChild), "IN1,IN2");
     EXPECT_EQ(Children(root->firstChild->firstChild->nextSibling), "DEEP");
     EXPECT_EQ(t.Find("DEEP")->level, 3);
-    EXPECT_EQ(EnclosingRoutine(t.scan, *t.Find("DEEP")), t.Find("IN2"));
+    EXPECT_EQ(t.Find("DEEP")->enclosingRoutine, t.Find("IN2"));
 }
 
 TEST(RoutineParser, ParameterGroupsFormOneChain) {

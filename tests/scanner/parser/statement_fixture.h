@@ -21,6 +21,7 @@
 #include "scanner/parser/uses_clause.h"
 #include "scanner/symbols/ident_table.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "tests/support/headless_console.h"
 
 namespace kaldo::test {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/parser/ident_lookup.h"
 #include "tests/scanner/parser/statement_fixture.h"
 
 namespace kaldo::test {
@@ -220,7 +221,7 @@ protected:
         run.scan.parse.LexicalLevel = level;
         run.scan.tok = saved;
         e->identClass = cls;
-        SetOwnerUnit(run.scan, *e, owner);
+        e->ownerUnit = owner;
         return e;
     }
     // READLN(VAR F: Text; VAR V) of the unit `unitName`.

@@ -2,6 +2,7 @@
 // declarations, lookups, references, scopes going out of sight, parameters made visible
 // again, entries taken out and entries linked in by other means must find and place
 // exactly what walking the chain finds and places.
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/symbols/ident_table.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/lexer/scan_idents.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 
 namespace kaldo::test {

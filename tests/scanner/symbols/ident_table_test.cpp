@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "scanner/parser/ident_lookup.h"
 #include "scanner/symbols/predefined.h"
+#include "scanner/symbols/scan_table.h"
 #include "scanner/symbols/reserved_words.h"
 #include "tests/scanner/lexer/scan_fixture.h"
 
@@ -155,8 +157,8 @@ TEST_F(IdentTableTest, NewEntryTakesTheScanState) {
     DeclareIdent(scan, e, true);
     EXPECT_EQ(e->name, "COUNT");
     EXPECT_EQ(Spelling(*e), "Count");
-    EXPECT_EQ(OwnerUnit(scan, *e), &unit);
-    EXPECT_EQ(EnclosingRoutine(scan, *e), &owner);
+    EXPECT_EQ(e->ownerUnit, &unit);
+    EXPECT_EQ(e->enclosingRoutine, &owner);
     EXPECT_EQ(e->level, 2);
     EXPECT_EQ(e->typeInitial, ' ');
     EXPECT_TRUE(e->isFar && e->active && e->xrefEnabled);
@@ -258,11 +260,11 @@ TEST_F(IdentTableTest, ReferenceSlotsRecordModeLevelAndRecursion) {
     EXPECT_EQ(b.count, 4);
     EXPECT_TRUE(b.sameLevel[0]);
     EXPECT_TRUE(b.recursive[0]);
-    EXPECT_EQ(RefRoutine(scan, b, 0), p);
+    EXPECT_EQ(b.routine[0], p);
     EXPECT_FALSE(b.sameLevel[1]);
     EXPECT_EQ(b.mode[1], RefMode::Assigned);
     EXPECT_FALSE(b.recursive[1]);
-    EXPECT_EQ(RefRoutine(scan, b, 1), &routine);
+    EXPECT_EQ(b.routine[1], &routine);
     EXPECT_TRUE(b.recursive[2]);
 
     IdentEntry* v = Declare("V", 2);
@@ -289,7 +291,7 @@ TEST_F(IdentTableTest, ReferenceSlotsKeepTheirRoutineWhateverItsNumber) {
     node.entry = nullptr;
     Reference("V", 1);
     std::vector<IdentEntry*> seen;
-    ForEachReference(*v, [&](const RefBlock& b, int k) { seen.push_back(RefRoutine(scan, b, k)); });
+    ForEachReference(*v, [&](const RefBlock& b, int k) { seen.push_back(b.routine[k]); });
     ASSERT_EQ(seen.size(), routines.size() + 1);
     EXPECT_EQ(seen.back(), nullptr);
     seen.pop_back();
@@ -306,8 +308,8 @@ TEST_F(IdentTableTest, ReferenceSlotsKeepTheirRoutineWhateverItsNumber) {
     node.entry = first;
     Reference("W", 1);
     ASSERT_NE(w->refs, nullptr);
-    EXPECT_EQ(RefRoutine(scan, *w->refs, 0), other);
-    EXPECT_EQ(RefRoutine(scan, *w->refs, 1), first);
+    EXPECT_EQ(w->refs->routine[0], other);
+    EXPECT_EQ(w->refs->routine[1], first);
 }
 
 TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
@@ -319,7 +321,7 @@ TEST_F(IdentTableTest, UndeclaredIdentifierAtLevel3IsEnteredAtLevel1) {
     EXPECT_EQ(y->level, 1);
     EXPECT_EQ(y->identClass, IdentClass::Undefnd);
     EXPECT_EQ(y->declLine.line, 0);
-    EXPECT_EQ(EnclosingRoutine(scan, *y), &unit);
+    EXPECT_EQ(y->enclosingRoutine, &unit);
     EXPECT_EQ(RefCount(y), 1);
     EXPECT_EQ(FirstRefBlock(*y)->position[0], (SourcePosition{7, 0}));
     EXPECT_EQ(Reference("Y", 2), y);
@@ -422,7 +424,7 @@ TEST_P(RefFilterRules, FollowTheScopeOptions) {
     e.identClass = c.identClass;
     e.declLine = {4, 0};
     e.xrefEnabled = true;
-    SetOwnerUnit(scan, e, c.local ? &unit : &other);
+    e.ownerUnit = c.local ? &unit : &other;
     EXPECT_EQ(RefFilter(scan, e), c.expected);
 }
 
