@@ -53,7 +53,7 @@ void BM_TokenScanner(benchmark::State& state) {
         scan.Params.identifierCase = CaseMode::Forml;
         ResetTokenScanner(scan);
         ResetListingLine(scan);
-        scan.run.unitState = 0;
+        scan.run.unitState = UnitState::Program;
         EnterPredefined(scan);
         scan.parse.LexicalLevel = 1;
         OpenMainText(scan, source);

@@ -102,7 +102,7 @@ std::string InputBaseName(const Scan& scan) {
 void SetUpFileOutput(Scan& scan) {
     RunState& run = scan.run;
     const ParamBlock& p = scan.Params;
-    run.outputKind = 0;
+    run.outputKind = OutputKind::DiskFile;
     std::string name = ListingBaseName(run.outputFile, run.inputName);
     if (run.stopRequested) return;
     name = ExpandFullPath(DirectoryPrefix(p.activeDirectory.view(), name));
@@ -115,7 +115,7 @@ void SetUpFileOutput(Scan& scan) {
 
 void SetUpStreamOutput(Scan& scan) {
     RunState& run = scan.run;
-    run.outputKind = 0;
+    run.outputKind = OutputKind::DiskFile;
     if (run.stopRequested) return;
     // The folder a unit's XREF file is written to; nothing else needs it here.
     if (scan.Params.createXrefFile != YesNoOpt::No) run.outputPath = InputBaseName(scan);
@@ -132,7 +132,7 @@ void SetUpStreamOutput(Scan& scan) {
 void SetUpPrinterOutput(Scan& scan) {
     RunState& run = scan.run;
     const ParamBlock& p = scan.Params;
-    run.outputKind = 2;
+    run.outputKind = OutputKind::Printer;
     if (ListingWanted(p)) {
         auto port = static_cast<std::size_t>(p.printerPort);
         run.printerDevice = scan.hooks.printerDevices[port < scan.hooks.printerDevices.size() ? port : 0];
@@ -207,7 +207,7 @@ void PerFileRun(Scan& scan) {
         }
         run.stopRequested = false;
         memoryMarked = true;
-        run.unitState = 2;
+        run.unitState = UnitState::NoHeading;
         scan.parse.Reset();
         EnterPredefined(scan);
 
@@ -294,7 +294,7 @@ void ScanFile(Scan& scan) {
     ParseBlock(scan);
 
     if (scan.parse.LexicalLevel != 1) ReportSourceError(scan, Err::UnmatchedLevels);
-    if (tok.TokenKind != Token::Period && run.unitState != 2)
+    if (tok.TokenKind != Token::Period && run.unitState != UnitState::NoHeading)
         ReportSourceError(scan, Err::Expected, static_cast<int>(Token::Period));
     FlushLine(scan);
     // The last page is closed whenever the listing has pages at all.
@@ -302,7 +302,7 @@ void ScanFile(Scan& scan) {
         (p.sourceListing == SourceListingMode::Procedural || p.sourceHeader == OnOff::On ||
          p.sourcePaging == OnOff::On || p.headerMarkers == OnOff::On))
         FinishSourcePage(scan);
-    if (run.unitState == 2) WriteUnitXref(scan);
+    if (run.unitState == UnitState::NoHeading) WriteUnitXref(scan);
 }
 
 void RunBatchFile(Scan& scan) {

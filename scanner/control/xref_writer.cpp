@@ -78,7 +78,7 @@ bool IsRoot(const IdentEntry* e, const IdentEntry* owner) {
 
 bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<std::uint8_t>& image, std::string& why) {
     OrderNames(scan);
-    const bool isUnit = scan.run.unitState == 1;
+    const bool isUnit = scan.run.unitState == UnitState::Unit;
     const IdentKeyText unitName = isUnit ? owner->name : KeyFromName(scan.run.inputName);
 
     // Dependencies: the units read so far, in list order.
@@ -195,7 +195,7 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 std::string XrefOutputPath(const Scan& scan) {
     namespace fs = std::filesystem;
     const RunState& run = scan.run;
-    const bool isUnit = run.unitState == 1 && scan.parse.CurrentUnit != nullptr;
+    const bool isUnit = run.unitState == UnitState::Unit && scan.parse.CurrentUnit != nullptr;
     const fs::path base = run.outputPath.empty() ? fs::path(ToHostPath(run.inputDir)) / "x" : fs::path(run.outputPath);
     const fs::path dir = base.has_parent_path() ? base.parent_path() : fs::path(".");
     std::string file = isUnit ? scan.parse.CurrentUnit->name.str() : run.inputName;
@@ -209,10 +209,10 @@ std::string XrefOutputPath(const Scan& scan) {
 
 void WriteXrefFile(Scan& scan) {
     const ParamBlock& p = scan.Params;
-    const std::uint8_t state = scan.run.unitState;
-    if (p.createXrefFile == YesNoOpt::No || state == 0) return;
-    const IdentEntry* owner = state == 1 ? scan.parse.CurrentUnit : nullptr;
-    if (state == 1 && owner == nullptr) return;
+    const UnitState state = scan.run.unitState;
+    if (p.createXrefFile == YesNoOpt::No || state == UnitState::Program) return;
+    const IdentEntry* owner = state == UnitState::Unit ? scan.parse.CurrentUnit : nullptr;
+    if (state == UnitState::Unit && owner == nullptr) return;
     if (p.createXrefFile == YesNoOpt::Opt) {
         constexpr std::string_view Question = "Create the XREF file? <Y,N>: ";
         if (AskQuestion(scan, Question, "YN", Question.size()) != 'Y') return;

@@ -64,6 +64,12 @@ enum class StatusKind : std::uint8_t {
     Detail,    // never on screen: the host's reason behind a set-up error
 };
 
+// What the scanned text is, from its heading: a program, a unit, or a text without heading
+// (also before the scan).
+enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
+// Where the listing goes.
+enum class OutputKind : std::uint8_t { DiskFile = 0, Printer = 2 };
+
 // Printer ports LPT1..LPT3, COM1, COM2 (printerPort 0..4) and the devices they write to.
 using PrinterDeviceTable = std::array<std::string, 5>;
 inline PrinterDeviceTable DefaultPrinterDevices() {
@@ -133,7 +139,7 @@ struct RunState {
     bool stopRequested = false;
     bool runCancelled = false;
     bool outputOpen = false;
-    std::uint8_t outputKind = 0;  // 0 a disk file, 2 the printer
+    OutputKind outputKind = OutputKind::DiskFile;
     bool errorsSeen = false;
     std::string inputPath;        // the input file as found (full name; not cut on this platform)
     std::optional<DosStamp> inputStamp;  // its date and time as the search saw them, when it did
@@ -156,7 +162,7 @@ struct RunState {
     // The main input file and the line being scanned (the token scanner takes it over).
     SourceReader input;
     SourceLine sourceLine{};
-    std::uint8_t unitState = 2;   // 2 before the scan and for a text without heading, 0 program, 1 unit
+    UnitState unitState = UnitState::NoHeading;
     bool ScanActive = false;      // the scan of the input file has begun
     bool statusWindowDrawn = false;
     bool fatalError = false;      // the run ended in the fatal-error window

@@ -17,7 +17,7 @@ DeclContext DeclContextOf(const Scan& scan) {
     c.written = t.RawText.view();
     c.level = L;
     c.currentUnit = p.CurrentUnit;
-    c.unitOwnsEntries = scan.run.unitState == 0 || scan.run.unitState == 1;
+    c.unitOwnsEntries = scan.run.unitState == UnitState::Program || scan.run.unitState == UnitState::Unit;
     c.scopeOwner = p.ScopeOwner[L];
     c.routine = p.ProcMap[L] != nullptr ? p.ProcMap[L]->entry : nullptr;
     c.refMode = p.refMode;
@@ -64,10 +64,10 @@ IdentEntry* RecordKeyReference(Scan& scan, IdentEntry* found, IdentEntry* withOw
     return RecordReference(s.store, s.key, s.bucket, s.context, found, withOwner, recursive);
 }
 
-std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry) {
+RefRecording RefFilter(const Scan& scan, const IdentEntry& entry) {
     DeclContext c;
     c.currentUnit = scan.scope.CurrentUnit;
-    c.unitOwnsEntries = scan.run.unitState == 0 || scan.run.unitState == 1;
+    c.unitOwnsEntries = scan.run.unitState == UnitState::Program || scan.run.unitState == UnitState::Unit;
     c.options = &scan.Params;
     return RefFilter(c, entry);
 }

@@ -41,7 +41,7 @@ IdentEntry* RecordKeyReference(Scan& scan, IdentEntry* found, IdentEntry* withOw
 // Records a reference to the current key's entry in its bucket chain (switch and
 // conditional symbols, which no record or WITH statement holds).
 inline IdentEntry* ReferenceKey(Scan& scan) { return RecordKeyReference(scan, LookUpKey(scan)); }
-// 2 when references to the entry are recorded under the scan's scope options, 1 when not.
-std::uint8_t RefFilter(const Scan& scan, const IdentEntry& entry);
+// Whether references to the entry are recorded under the scan's scope options.
+RefRecording RefFilter(const Scan& scan, const IdentEntry& entry);
 
 }  // namespace kaldo

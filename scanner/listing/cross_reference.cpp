@@ -89,7 +89,7 @@ void AppendDescription(Section& s, const IdentEntry& e) {
     const Scan& scan = s.scan;
     if (IsRemote(scan, e))
         s.line.append("Remote ");
-    else if (e.level == 1 && scan.run.unitState == 1)
+    else if (e.level == 1 && scan.run.unitState == UnitState::Unit)
         s.line.append(e.isPublic ? "Public " : "Private ");
     s.line.append(IdentClassLabel(e.identClass));
     s.line.padTo(DescriptionEnd);
@@ -119,7 +119,7 @@ void AppendWithin(Section& s, const IdentEntry& e) {
         s.line.append("UNIT ");
         s.line.append(owner->name.view());
     } else {
-        s.line.append(scan.run.unitState == 0 ? "PROGRAM" : "UNIT");
+        s.line.append(scan.run.unitState == UnitState::Program ? "PROGRAM" : "UNIT");
     }
     s.line.append(" (");
     AppendJustified(s.line, e.level, 2);
@@ -365,7 +365,7 @@ LineRefText MarkLineRef(LineRefText ref, char mark) {
 }
 
 bool IsRemote(const Scan& scan, const IdentEntry& e) {
-    return !IsUnitOrProgram(&e) && (scan.run.unitState == 0 || scan.run.unitState == 1) &&
+    return !IsUnitOrProgram(&e) && (scan.run.unitState == UnitState::Program || scan.run.unitState == UnitState::Unit) &&
            e.ownerUnit != scan.parse.CurrentUnit;
 }
 
@@ -418,8 +418,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     Section s{scan, p.detailLevel < 1 ? 1 : p.detailLevel, lineWidth};
     const bool procedural = p.crossReference == CrossRefMode::Procedural;
     auto consider = [&](IdentEntry& e) {
-        if (e.refFilter == 0) e.refFilter = RefFilter(scan, e);
-        if (e.refFilter == 2 && UsageFilter(scan, e)) ListEntry(s, e);
+        if (e.refFilter == RefRecording::Undecided) e.refFilter = RefFilter(scan, e);
+        if (e.refFilter == RefRecording::Recorded && UsageFilter(scan, e)) ListEntry(s, e);
     };
     // A routine's section takes its entries from the table's scope (the same entries the
     // walk of the chains below meets, in the same order) instead of walking every chain.

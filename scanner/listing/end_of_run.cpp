@@ -34,7 +34,7 @@ void FinishListing(Scan& scan) {
     RunState& run = scan.run;
     const ParamBlock& p = scan.Params;
     const bool xref = p.crossReference != CrossRefMode::Off;
-    if (run.runCancelled || !run.outputOpen || !(run.ScanActive || run.outputKind == 0)) return;
+    if (run.runCancelled || !run.outputOpen || !(run.ScanActive || run.outputKind == OutputKind::DiskFile)) return;
     if (scan.page.XrefActive) {
         // The run ended inside a cross-reference section: the global one still follows.
         if (xref) WriteGlobalSection(scan);
@@ -50,7 +50,7 @@ void FinishListing(Scan& scan) {
 bool CloseOutput(Scan& scan) {
     RunState& run = scan.run;
     bool failed = false;
-    if (run.outputKind == 2 && !run.runCancelled) {
+    if (run.outputKind == OutputKind::Printer && !run.runCancelled) {
         try {
             SendPrinterSequence(scan, scan.Params.printerEndSequence.view());
         } catch (const ScanAbort&) {
@@ -93,7 +93,7 @@ void EndRun(Scan& scan) {
     if (run.outputOpen) {
         // Only a listing file of our own goes to the spooler: a printer listing or one
         // written to a borrowed stream has no file by the output name.
-        const bool ownFile = run.outputKind == 0 && !run.outputBorrowed && run.output != nullptr;
+        const bool ownFile = run.outputKind == OutputKind::DiskFile && !run.outputBorrowed && run.output != nullptr;
         if (!CloseOutput(scan)) {
             ShowSetupError(scan, "Error in closing output file.");
         } else if (ownFile && p.printSpooler == OnOff::On && PrintSpoolerInstalled()) {

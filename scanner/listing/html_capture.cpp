@@ -226,7 +226,7 @@ void HtmlSourceLine(Scan& scan, std::size_t prefixLength) {
     // The printer wraps a long line into pieces (source_listing.cpp): the first W columns,
     // then pieces of W - indent columns behind the indent.
     const auto width = static_cast<std::size_t>(LineWidth(scan));
-    const bool wrapped = scan.run.outputKind == 2 && scan.listing.ListingLine.size() > width;
+    const bool wrapped = scan.run.outputKind == OutputKind::Printer && scan.listing.ListingLine.size() > width;
     h.wrapWidth = wrapped ? width : 0;
     h.wrapIndent = prefixLength < width ? prefixLength : 0;
 }

@@ -51,7 +51,7 @@ bool NothingListed(const ParamBlock& p) {
 }
 
 bool ToPrinter(const Scan& scan) {
-    return scan.run.outputKind == 2;
+    return scan.run.outputKind == OutputKind::Printer;
 }
 
 void ReadRunClock(Scan& scan) {

@@ -58,7 +58,7 @@ std::uint8_t PrinterStatus(Scan& scan) {
 
 void WaitForPrinter(Scan& scan) {
     const RunState& run = scan.run;
-    if (run.outputKind != 2) return;
+    if (run.outputKind != OutputKind::Printer) return;
     if (scan.Params.printerPort == PrinterPort::COM1 || scan.Params.printerPort == PrinterPort::COM2) return;
     int unattended = 0;
     for (;;) {
@@ -119,7 +119,7 @@ PStr<255> DecodePrinterSequence(std::string_view s) {
 
 void SendPrinterSequence(Scan& scan, std::string_view commands) {
     const ParamBlock& p = scan.Params;
-    if (commands.empty() || scan.run.outputKind != 2) return;
+    if (commands.empty() || scan.run.outputKind != OutputKind::Printer) return;
     if (p.sourceListing == SourceListingMode::Off && p.crossReference == CrossRefMode::Off) return;
     WaitForPrinter(scan);
     WriteOutputBytes(scan, DecodePrinterSequence(commands).view());

@@ -165,7 +165,7 @@ void WriteProcedureMap(Scan& scan) {
         else
             AppendJustified(line, root->page, 3);
         AppendPlace(scan, line, *root->entry);
-        line.append(scan.run.unitState == 1 ? " 1 UNIT " : " 1 PROGRAM ");
+        line.append(scan.run.unitState == UnitState::Unit ? " 1 UNIT " : " 1 PROGRAM ");
         line.append(root->entry->name.view());
         if (scan.hooks.html) HtmlMapLine(scan, *root->entry, 0, line.size() - root->entry->name.size());
     }

@@ -299,7 +299,7 @@ void ListLine(Scan& scan) {
     if (scan.hooks.html) HtmlSourceLine(scan, prefix.size());
     if (!listed) return;
     const auto width = static_cast<std::size_t>(LineWidth(scan));
-    if (scan.run.outputKind != 2 || l.ListingLine.size() <= width)
+    if (scan.run.outputKind != OutputKind::Printer || l.ListingLine.size() <= width)
         WriteListingLine(scan, l.ListingLine.view());
     else
         WriteWrapped(scan, prefix.size());

@@ -236,7 +236,7 @@ DataType ConstantDataType(std::uint8_t kind) {
 
 void SetUnitState(Scan& scan, UnitState state) {
     scan.parse.unitState = state;
-    scan.run.unitState = static_cast<std::uint8_t>(state);
+    scan.run.unitState = state;
 }
 
 void ResetParser(Scan& scan) {

@@ -84,7 +84,6 @@ private:
 };
 
 // Unit state: 0 a program, 1 a unit, 2 no heading (yet).
-enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 
 // The parser state but for its WITH records: what a reset sets back by value.
 // The scope levels, the reference mode, the statement nesting level and the automatic

@@ -531,7 +531,7 @@ void ParseCompoundStatement(Scan& scan) {
         p.AutoCommentDepth += 1;
         DiagramOpen(scan);
         SetLineBlockLevel(scan, p.BlockLevel);
-        if (p.LexicalLevel == 1 && p.BlockLevel == 1 && RunUnitState(scan) == 2) SetRunUnitState(scan, 0);
+        if (p.LexicalLevel == 1 && p.BlockLevel == 1 && RunUnitState(scan) == UnitState::NoHeading) SetRunUnitState(scan, UnitState::Program);
         Advance(scan);
         ParseStatement(scan);
         while (IsToken(scan, Tk::Semicolon)) {

@@ -67,8 +67,8 @@ void ResetDiagramMarks(Scan& scan) {
     for (bool& b : scan.listing.BlockClosed) b = false;
 }
 
-std::uint8_t RunUnitState(const Scan& scan) { return scan.run.unitState; }
-void SetRunUnitState(Scan& scan, std::uint8_t state) { SetUnitState(scan, static_cast<UnitState>(state)); }
+UnitState RunUnitState(const Scan& scan) { return scan.run.unitState; }
+void SetRunUnitState(Scan& scan, UnitState state) { SetUnitState(scan, state); }
 const IdentEntry* SelfEntry(const Scan& scan) { return scan.ids.SelfEntry; }
 
 std::uint8_t UsedUnitPosition(const Scan& scan, const IdentEntry* unit) {

@@ -83,8 +83,8 @@ bool& ClosedMark(Scan& scan, int depth);
 void ResetDiagramMarks(Scan& scan);
 
 // Unit state of the run: 0 program, 1 unit, 2 no heading.
-std::uint8_t RunUnitState(const Scan& scan);
-void SetRunUnitState(Scan& scan, std::uint8_t state);
+UnitState RunUnitState(const Scan& scan);
+void SetRunUnitState(Scan& scan, UnitState state);
 // The predefined SELF.
 const IdentEntry* SelfEntry(const Scan& scan);
 // Position (from 1) of `unit` in the list of used units, 0 when it is not there.

@@ -751,7 +751,7 @@ void ResolvePendingPointers(Scan& scan, IdentEntry* declared) {
     for (int slot = 1; slot <= PendingPointerSlots; ++slot) {
         PendingPointer& s = p.PendingPointers[slot];
         if (s.placeholder != declared || s.entity == nullptr) continue;
-        declared->refFilter = 0;
+        declared->refFilter = RefRecording::Undecided;
         s.entity->dataType = declared->dataType;
         s.entity->fields = declared->fields;
         s = {};
@@ -903,7 +903,7 @@ bool IsConstantStart(Scan& scan, TokenSet stop) {
 }
 
 std::uint8_t UnitNumber(Scan& scan, const IdentEntry* unit) {
-    if (RunUnitState(scan) != 1 || unit == nullptr || unit == Parser(scan).CurrentUnit) return 0;
+    if (RunUnitState(scan) != UnitState::Unit || unit == nullptr || unit == Parser(scan).CurrentUnit) return 0;
     return UsedUnitPosition(scan, unit);
 }
 

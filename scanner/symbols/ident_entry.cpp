@@ -20,7 +20,7 @@ IdentRecord ToRecord(const IdentEntry& e) {
     r.fieldsUnitNumber = e.fieldsUnitNumber;
     r.level = e.level;
     r.dataType = static_cast<std::uint8_t>(e.dataType);
-    r.refFilter = e.refFilter;
+    r.refFilter = static_cast<std::uint8_t>(e.refFilter);
     r.active = Flag(e.active);
     r.isExternal = Flag(e.isExternal);
     r.xrefEnabled = Flag(e.xrefEnabled);
@@ -76,7 +76,7 @@ IdentEntry FromRecord(const IdentRecord& r) {
     e.fieldsUnitNumber = r.fieldsUnitNumber;
     e.level = r.level;
     e.dataType = static_cast<DataType>(r.dataType);
-    e.refFilter = r.refFilter;
+    e.refFilter = static_cast<RefRecording>(r.refFilter);
     e.active = r.active != 0;
     e.isExternal = r.isExternal != 0;
     e.xrefEnabled = r.xrefEnabled != 0;

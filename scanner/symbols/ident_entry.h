@@ -111,6 +111,10 @@ struct SelfSlot {
     constexpr SelfSlot& operator=(const struct IdentEntry*) { return *this; }
 };
 
+// Whether the references to an entry are recorded under the run's scope options:
+// decided at the first reference.
+enum class RefRecording : std::uint8_t { Undecided = 0, NotRecorded = 1, Recorded = 2 };
+
 // Links first and the one-byte fields behind them.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
@@ -136,7 +140,7 @@ struct IdentEntry {
     std::uint8_t fieldsUnitNumber;
     std::uint8_t level;                     // 0..15
     DataType dataType;
-    std::uint8_t refFilter;                 // 0 undecided, 1 not recorded, 2 recorded
+    RefRecording refFilter;                 // whether references to it are recorded
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
     bool active : 1;                        // visible; for symbols: on / defined
     bool isExternal : 1;

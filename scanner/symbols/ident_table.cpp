@@ -809,7 +809,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
     // An entry linked in again keeps its attributes.
     if (!allocate) {
         entry->refs = nullptr;
-        entry->refFilter = 0;
+        entry->refFilter = RefRecording::Undecided;
         entry->xrefEnabled = true;
         LinkAt(store, bucket, entry, place);
         return entry;
@@ -827,7 +827,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
     n.typeInitial = ' ';
     n.identClass = IdentClass::Undefnd;
     n.dataType = DataType::Undefnd;
-    n.refFilter = 0;
+    n.refFilter = RefRecording::Undecided;
     n.active = true;
     n.xrefEnabled = c.xrefEnabled;
     n.awaitingBody = c.inInterface;
@@ -850,10 +850,13 @@ bool IsLocal(const DeclContext& c, const IdentEntry& e) {
     return e.ownerUnit == (c.unitOwnsEntries ? c.currentUnit : nullptr);
 }
 
-std::uint8_t Passes(const DeclContext& c, const IdentEntry& e, ScopeMode option) {
-    auto v = static_cast<std::uint8_t>(option);
-    bool pass = IsLocal(c, e) ? (v == 0 || v == 2 || v == 3 || v == 4) : (v == 0 || v == 1);
-    return pass ? 2 : 1;
+// Whether a scope option takes the entry: All takes every entry, Remote those of used
+// units, Local, LclPbl and LclPvt those of the scanned text, None none.
+RefRecording Passes(const DeclContext& c, const IdentEntry& e, ScopeMode option) {
+    const bool pass = IsLocal(c, e) ? option == ScopeMode::All || option == ScopeMode::Local ||
+                                          option == ScopeMode::LclPbl || option == ScopeMode::LclPvt
+                                    : option == ScopeMode::All || option == ScopeMode::Remote;
+    return pass ? RefRecording::Recorded : RefRecording::NotRecorded;
 }
 
 }  // namespace
@@ -901,8 +904,8 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
 
     // Whether this reference is recorded.
     if ((!e->xrefEnabled && !IsMemberClass(e->identClass)) || !c.xrefEnabled) return e;
-    if (e->refFilter == 0) e->refFilter = RefFilter(c, *e);
-    if (e->refFilter == 1) return e;
+    if (e->refFilter == RefRecording::Undecided) e->refFilter = RefFilter(c, *e);
+    if (e->refFilter == RefRecording::NotRecorded) return e;
 
     // The first block with a free slot, or a new one at the end. Only the newest block
     // can have one.
@@ -929,14 +932,15 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
     return e;
 }
 
-std::uint8_t RefFilter(const DeclContext& c, const IdentEntry& e) {
+RefRecording RefFilter(const DeclContext& c, const IdentEntry& e) {
     const ParamBlock& o = *c.options;
     const IdentClass ic = e.identClass;
-    if (e.declLine.line == 0 && ic != IdentClass::Undefnd) return 1;
-    if (!e.xrefEnabled && !IsMemberClass(ic)) return 1;
+    constexpr RefRecording No = RefRecording::NotRecorded, Yes = RefRecording::Recorded;
+    if (e.declLine.line == 0 && ic != IdentClass::Undefnd) return No;
+    if (!e.xrefEnabled && !IsMemberClass(ic)) return No;
     switch (ic) {
         case IdentClass::Label:
-            return o.labelScope == ScopeMode::Local || o.labelScope == ScopeMode::LclPvt ? 2 : 1;
+            return o.labelScope == ScopeMode::Local || o.labelScope == ScopeMode::LclPvt ? Yes : No;
         case IdentClass::Constnt:
         case IdentClass::TypedC:
         case IdentClass::ScalVal:
@@ -950,15 +954,17 @@ std::uint8_t RefFilter(const DeclContext& c, const IdentEntry& e) {
             return Passes(c, e, o.procScope);
         case IdentClass::FrmParm:
         case IdentClass::VarParm:
-            return IsLocal(c, e) && Passes(c, e, o.variableScope) == 2 ? 2 : 1;
+            return IsLocal(c, e) && Passes(c, e, o.variableScope) == Yes ? Yes : No;
         case IdentClass::Unit:
         case IdentClass::Program: {
-            auto v = static_cast<std::uint8_t>(o.procScope);
-            return v == 0 || v == 2 || v == 3 || v == 4 ? 2 : 1;
+            const ScopeMode v = o.procScope;
+            return v == ScopeMode::All || v == ScopeMode::Local || v == ScopeMode::LclPbl || v == ScopeMode::LclPvt
+                       ? Yes
+                       : No;
         }
         default:
-            if (IsMemberClass(ic)) return o.detailLevel >= 4 && o.variableScope != ScopeMode::None ? 2 : 1;
-            return 2;
+            if (IsMemberClass(ic)) return o.detailLevel >= 4 && o.variableScope != ScopeMode::None ? Yes : No;
+            return Yes;
     }
 }
 

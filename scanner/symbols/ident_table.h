@@ -157,7 +157,7 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
                             const DeclContext& context, IdentEntry* found, IdentEntry* withOwner,
                             bool recursive = false);
 // 2 when references to the entry are recorded under the context's scope options, 1 when not.
-std::uint8_t RefFilter(const DeclContext& context, const IdentEntry& entry);
+RefRecording RefFilter(const DeclContext& context, const IdentEntry& entry);
 // Error 7 when allocating `size` more bytes would leave less than 1000 free.
 void CheckMemory(IdentStore& store, std::size_t size = 0);
 // Gives back a released entry and its reference blocks, except routines, units and

@@ -278,7 +278,7 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
         const IdentRecord& r = f.idents[i];
         IdentEntry& e = f.entries.emplace_back(FromRecord(r));
         e.fileNumber = 0;      // include file numbers of the unit mean nothing here
-        e.refFilter = 0;       // decided again under the run's options
+        e.refFilter = RefRecording::Undecided;  // decided again under the run's options
         e.xrefEnabled = true;  // the run's references to it are recorded
         e.isForward = false;   // bodies are the unit's business
         e.awaitingBody = false;

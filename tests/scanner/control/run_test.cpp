@@ -195,7 +195,7 @@ TEST_F(RunTest, ListingToAStream) {
         PrepareRun(g.scan);
         PerFileRun(g.scan);
         EXPECT_FALSE(fs::exists(dir.path("MAIN.LST")));
-        EXPECT_EQ(g.scan.run.outputKind, 0);
+        EXPECT_EQ(g.scan.run.outputKind, OutputKind::DiskFile);
         EXPECT_EQ(g.scan.run.outputPath, path) << static_cast<int>(create);
         std::fclose(stream);  // still open: the run only flushed it
     }
@@ -220,7 +220,7 @@ TEST_F(PrinterTest, OpensTheDeviceOfThePort) {
     EXPECT_EQ(test::Slurp(dir.path("com1.dev")).substr(0, 3),
               "\x1b"
               "E\x0c");
-    EXPECT_EQ(f.scan.run.outputKind, 2);
+    EXPECT_EQ(f.scan.run.outputKind, OutputKind::Printer);
     EXPECT_EQ(f.scan.run.printerDevice, dir.path("com1.dev"));
     EXPECT_EQ(f.at(18, 7, 13), " ---> Printer");
     EXPECT_EQ(f.scan.run.outputPath, dir.path("main"));
@@ -293,7 +293,7 @@ TEST_F(RunTest, ScanParsesTheWholeText) {
     EXPECT_EQ(f.scan.run.sourceLine, "program first;");
     EXPECT_EQ(f.scan.tok.LineBuffer, "begin end.");
     EXPECT_EQ(f.scan.tok.TokenKind, Token::Period);
-    EXPECT_EQ(f.scan.run.unitState, 0);
+    EXPECT_EQ(f.scan.run.unitState, UnitState::Program);
     EXPECT_FALSE(f.scan.run.errorsSeen);
     EXPECT_TRUE(f.scan.run.ScanActive);
 }

@@ -125,14 +125,14 @@ TEST_F(UnitXrefFileTest, AProgramUsingTheUnitSeesItsIdentifiersAsRemote) {
         EXPECT_EQ(main.OwnerName(e), "UTIL") << c.name;
         EXPECT_NE(e->ownerUnit, scan.parse.CurrentUnit) << c.name;
         EXPECT_EQ(e->declLine.line, c.declLine) << c.name;
-        EXPECT_EQ(RefFilter(scan, *e), 2) << c.name;
+        EXPECT_EQ(RefFilter(scan, *e), RefRecording::Recorded) << c.name;
         EXPECT_TRUE(HasMode(XrefScan::Refs(e), c.refLine, RefMode::Use) ||
                     HasMode(XrefScan::Refs(e), c.refLine, RefMode::Assigned))
             << c.name;
     }
     // A remote identifier is not cross-referenced when only local ones are asked for.
     main.params().procScope = ScopeMode::Local;
-    EXPECT_EQ(RefFilter(scan, *main.Find("EXCHANGE")), 1);
+    EXPECT_EQ(RefFilter(scan, *main.Find("EXCHANGE")), RefRecording::NotRecorded);
 
     // Fields, methods and parameters came along with their types and routines.
     EXPECT_EQ(XrefScan::Fields(main.Find("P")), "X,Y");

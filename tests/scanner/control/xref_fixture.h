@@ -48,7 +48,7 @@ public:
         Scan& s = f.scan;
         RunState& run = s.run;
         PrepareRun(s);  // the status window, where the prompts appear
-        run.unitState = 2;
+        run.unitState = UnitState::NoHeading;
         s.parse.Reset();
         EnterPredefined(s);
         run.inputPath = std::filesystem::absolute(file).string();
@@ -124,7 +124,7 @@ inline std::string WriteUnit(const ScratchDir& dir, const std::string& file, std
     unit.params().createXrefFile = YesNoOpt::Yes;
     EXPECT_TRUE(unit.Run(file)) << file;
     EXPECT_EQ(unit.AllErrors(), 0) << file;
-    return unit.f.scan.run.unitState == 1 ? XrefOutputPath(unit.f.scan) : std::string();
+    return unit.f.scan.run.unitState == UnitState::Unit ? XrefOutputPath(unit.f.scan) : std::string();
 }
 
 }  // namespace kaldo::test

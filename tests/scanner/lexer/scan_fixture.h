@@ -49,7 +49,7 @@ protected:
         ResetTokenScanner(scan);
         ResetListingLine(scan);
         scan.parse.Reset();
-        scan.run.unitState = 0;
+        scan.run.unitState = UnitState::Program;
         EnterPredefined(scan);
         scan.parse.LexicalLevel = 1;
         scan.tok.TokenKind = Token::None;

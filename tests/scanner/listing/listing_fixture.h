@@ -79,7 +79,7 @@ struct ListingFixture {
         scan.run.output = memory;
         scan.run.outputBorrowed = true;
         scan.run.outputOpen = true;
-        scan.run.outputKind = 0;
+        scan.run.outputKind = OutputKind::DiskFile;
     }
 
     // The listing goes to the printer on LPT1, whose device is an empty temporary file.
@@ -95,14 +95,14 @@ struct ListingFixture {
         scan.run.output = nullptr;
         scan.run.outputBorrowed = false;
         scan.run.outputOpen = true;
-        scan.run.outputKind = 2;
+        scan.run.outputKind = OutputKind::Printer;
         scan.run.printerDevice = device;
         scan.Params.printerPort = PrinterPort::LPT1;
     }
 
     // Everything written so far.
     std::string Output() {
-        if (scan.run.outputKind == 2) {
+        if (scan.run.outputKind == OutputKind::Printer) {
             if (scan.run.output) std::fflush(scan.run.output);
             std::ifstream in(devicePath, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});

@@ -69,7 +69,7 @@ public:
         run.output = out;
         run.outputBorrowed = true;
         run.outputOpen = true;
-        run.outputKind = 0;
+        run.outputKind = OutputKind::DiskFile;
         run.ScanActive = true;
         ResetTokenScanner(scan);
         ResetListingLine(scan);
@@ -105,7 +105,7 @@ public:
             }
             ParseBlock(scan);
             if (scan.parse.LexicalLevel != 1) ReportSourceError(scan, 11);
-            if (scan.tok.TokenKind != Token::Period && scan.run.unitState != 2)
+            if (scan.tok.TokenKind != Token::Period && scan.run.unitState != UnitState::NoHeading)
                 ReportSourceError(scan, 13, static_cast<int>(Token::Period));
             FlushLine(scan);
         } catch (const ScanAbort&) {

@@ -71,7 +71,7 @@ public:
             }
             ParseBlock(scan);
             if (scan.parse.LexicalLevel != 1) ReportSourceError(scan, 11);
-            if (scan.tok.TokenKind != Token::Period && scan.run.unitState != 2)
+            if (scan.tok.TokenKind != Token::Period && scan.run.unitState != UnitState::NoHeading)
                 ReportSourceError(scan, 13, static_cast<int>(Token::Period));
         } catch (const ScanAbort&) {
             if (error == 0) error = -1;  // ended without a reported number

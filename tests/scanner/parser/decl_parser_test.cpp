@@ -126,7 +126,7 @@ TEST(DeclarationParser, ProgramHeadingSkipsItsParametersAndSetsTheScopeRoot) {
     ASSERT_NE(t.scan.parse.ProcMap[1], nullptr);
     EXPECT_EQ(t.scan.parse.ProcMap[1]->entry, demo);
     EXPECT_EQ(t.scan.parse.ProcMap[1]->page, 1);
-    EXPECT_EQ(t.scan.run.unitState, 0);
+    EXPECT_EQ(t.scan.run.unitState, UnitState::Program);
 }
 
 TEST(DeclarationParser, SourcesWithoutHeading) {
@@ -144,7 +144,7 @@ TEST(DeclarationParser, SourcesWithoutHeading) {
     {
         ParsedText t;  // declarations only: no heading, no final "."
         EXPECT_EQ(t.Parse("CONST A = 1;\nVAR X: Integer;\n"), 0);
-        EXPECT_EQ(t.scan.run.unitState, 2);
+        EXPECT_EQ(t.scan.run.unitState, UnitState::NoHeading);
         EXPECT_EQ(t.scan.parse.CurrentUnit, nullptr);
     }
 }
@@ -157,7 +157,7 @@ TEST(DeclarationParser, UnitInterfaceIsPublicAndItsBodiesComeFromTheImplementati
     IdentEntry* unit = t.Find("TOOLS");
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->isPublic);
-    EXPECT_EQ(t.scan.run.unitState, 1);
+    EXPECT_EQ(t.scan.run.unitState, UnitState::Unit);
     EXPECT_TRUE(t.Find("COUNT")->isPublic);
     EXPECT_FALSE(t.Find("HIDDEN")->isPublic);
     EXPECT_EQ(t.Find("COUNT")->ownerUnit, unit);

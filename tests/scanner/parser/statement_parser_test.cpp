@@ -460,7 +460,7 @@ TEST(BlockDiagram, NestingBeyondEightIsCountedButNotMarked) {
 TEST(CompoundStatement, ProgramWithoutHeadingBecomesAProgram) {
     ParseRun run;
     ASSERT_EQ(run.Run("VAR X: Integer;\nBEGIN X := 1 END.\n"), 0) << run.Listing();
-    EXPECT_EQ(run.scan.run.unitState, 0);
+    EXPECT_EQ(run.scan.run.unitState, UnitState::Program);
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ TEST_F(IdentStoreTest, TheReferenceFilterTellsLocalFromRemoteEntriesByTheContext
     IdentEntry* remote = Declare("R");
     remote->ownerUnit = &other;
     options.variableScope = ScopeMode::Local;
-    EXPECT_EQ(RefFilter(context, *local), 2);
-    EXPECT_EQ(RefFilter(context, *remote), 1);
+    EXPECT_EQ(RefFilter(context, *local), RefRecording::Recorded);
+    EXPECT_EQ(RefFilter(context, *remote), RefRecording::NotRecorded);
     options.variableScope = ScopeMode::Remote;
-    EXPECT_EQ(RefFilter(context, *local), 1);
-    EXPECT_EQ(RefFilter(context, *remote), 2);
+    EXPECT_EQ(RefFilter(context, *local), RefRecording::NotRecorded);
+    EXPECT_EQ(RefFilter(context, *remote), RefRecording::Recorded);
 }
 
 }  // namespace

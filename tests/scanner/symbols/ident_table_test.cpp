@@ -334,7 +334,7 @@ TEST_F(IdentTableTest, PredefinedIdentifiersAreFoundButNotCrossReferenced) {
     EXPECT_EQ(integer->identClass, IdentClass::Type);
     EXPECT_EQ(integer->dataType, DataType::Integer);
     EXPECT_EQ(integer->refs, nullptr);
-    EXPECT_EQ(integer->refFilter, 1);
+    EXPECT_EQ(integer->refFilter, RefRecording::NotRecorded);
 }
 
 TEST_F(IdentTableTest, FieldIsFoundOnlyThroughItsRecordOrAWith) {
@@ -409,7 +409,7 @@ struct FilterCase {
     IdentClass identClass;
     bool local;
     ScopeMode option;  // the scope option that governs the class
-    std::uint8_t expected;
+    RefRecording expected;
 };
 
 class RefFilterRules : public IdentTableTest, public ::testing::WithParamInterface<FilterCase> {};
@@ -430,17 +430,18 @@ TEST_P(RefFilterRules, FollowTheScopeOptions) {
 
 using C = IdentClass;
 using S = ScopeMode;
+constexpr RefRecording No = RefRecording::NotRecorded, Yes = RefRecording::Recorded;
 INSTANTIATE_TEST_SUITE_P(
     Scopes, RefFilterRules,
-    ::testing::Values(FilterCase{C::Constnt, true, S::Remote, 1}, FilterCase{C::Constnt, false, S::Remote, 2},
-                      FilterCase{C::TypedC, true, S::Local, 2}, FilterCase{C::ScalVal, false, S::Local, 1},
-                      FilterCase{C::Type, true, S::LclPbl, 2}, FilterCase{C::Var, false, S::All, 2},
-                      FilterCase{C::Var, true, S::None, 1}, FilterCase{C::Procedr, true, S::LclPvt, 2},
-                      FilterCase{C::Functn, false, S::LclPvt, 1}, FilterCase{C::FrmParm, true, S::Local, 2},
-                      FilterCase{C::VarParm, false, S::All, 1}, FilterCase{C::Label, true, S::Local, 2},
-                      FilterCase{C::Label, true, S::All, 1}, FilterCase{C::Unit, false, S::Remote, 1},
-                      FilterCase{C::Program, true, S::All, 2}, FilterCase{C::CondSym, true, S::None, 2},
-                      FilterCase{C::Undefnd, false, S::None, 2}));
+    ::testing::Values(FilterCase{C::Constnt, true, S::Remote, No}, FilterCase{C::Constnt, false, S::Remote, Yes},
+                      FilterCase{C::TypedC, true, S::Local, Yes}, FilterCase{C::ScalVal, false, S::Local, No},
+                      FilterCase{C::Type, true, S::LclPbl, Yes}, FilterCase{C::Var, false, S::All, Yes},
+                      FilterCase{C::Var, true, S::None, No}, FilterCase{C::Procedr, true, S::LclPvt, Yes},
+                      FilterCase{C::Functn, false, S::LclPvt, No}, FilterCase{C::FrmParm, true, S::Local, Yes},
+                      FilterCase{C::VarParm, false, S::All, No}, FilterCase{C::Label, true, S::Local, Yes},
+                      FilterCase{C::Label, true, S::All, No}, FilterCase{C::Unit, false, S::Remote, No},
+                      FilterCase{C::Program, true, S::All, Yes}, FilterCase{C::CondSym, true, S::None, Yes},
+                      FilterCase{C::Undefnd, false, S::None, Yes}));
 
 TEST_F(IdentTableTest, MembersAreCrossReferencedFromDetailLevel4) {
     IdentEntry e{};
@@ -448,7 +449,7 @@ TEST_F(IdentTableTest, MembersAreCrossReferencedFromDetailLevel4) {
     e.declLine = {4, 0};
     e.xrefEnabled = false;  // members pass whatever the include text's setting
     for (auto [level, scope, expected] :
-         {std::tuple{3, S::All, 1}, std::tuple{4, S::All, 2}, std::tuple{5, S::Remote, 2}, std::tuple{4, S::None, 1}}) {
+         {std::tuple{3, S::All, No}, std::tuple{4, S::All, Yes}, std::tuple{5, S::Remote, Yes}, std::tuple{4, S::None, No}}) {
         scan.Params.detailLevel = static_cast<std::uint8_t>(level);
         scan.Params.variableScope = scope;
         EXPECT_EQ(RefFilter(scan, e), expected) << level;
@@ -459,10 +460,10 @@ TEST_F(IdentTableTest, NoDeclarationLineOrDisabledTextIsNotCrossReferenced) {
     IdentEntry e{};
     e.identClass = IdentClass::Var;
     e.xrefEnabled = true;
-    EXPECT_EQ(RefFilter(scan, e), 1);  // line 0: from a unit XREF file or predefined
+    EXPECT_EQ(RefFilter(scan, e), No);  // line 0: from a unit XREF file or predefined
     e.declLine = {4, 0};
     e.xrefEnabled = false;
-    EXPECT_EQ(RefFilter(scan, e), 1);
+    EXPECT_EQ(RefFilter(scan, e), No);
 }
 
 TEST_F(IdentTableTest, ReleasedEntriesAreReused) {
