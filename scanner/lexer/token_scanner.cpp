@@ -182,14 +182,14 @@ void InsertAutoComment(Scan& scan) {
                                 : depth > 0 && depth < AutoCommentSlots && !p.AutoCommentText[depth].empty();
     if (!due) return;
 
-    // 1. The blank before the comment.
+    // The blank before the comment.
     if (t.NextChar == ' ') {
         GetChar(scan);
         if (t.NextChar == '{' && PeekAfterNext(t) == '#') GetChar(scan);
     } else {
         AppendListingChar(scan, ' ');
     }
-    // 2. An old automatic comment: its text goes, its brackets stay.
+    // An old automatic comment: its text goes, its brackets stay.
     if (t.CurChar == '{' && t.NextChar == '#') {
         GetChar(scan);
         t.TokenKind = Token::Ident;
@@ -201,14 +201,14 @@ void InsertAutoComment(Scan& scan) {
         AppendListing(scan, "{# ");
     }
     if (depth == 0) {
-        // 3. The routine, program or unit of this level.
+        // The routine, program or unit of this level.
         AppendListing(scan, CaseWord(scan, KindWord(owner->identClass), true).view());
         AppendListingChar(scan, ' ');
         AppendListing(scan, CaseWord(scan, Spelling(*owner).view(), false)
                                 .view());
         AppendListingChar(scan, ' ');
     } else {
-        // 4. The structures closed by this END, outermost last.
+        // The structures closed by this END, outermost last.
         for (int k = AutoCommentSlots - 1; k >= depth; --k) {
             if (p.AutoCommentText[k].empty()) continue;
             AppendListing(scan, p.AutoCommentText[k].view());
@@ -642,7 +642,7 @@ void GetChar(Scan& scan) {
     t.NextChar = NoChar;
     for (;;) {
         if (!t.InMainFile) {
-            // 2. An include file (back in the main file when it has ended).
+            // An include file (back in the main file when it has ended).
             if (GetIncludeChar(scan)) {
                 Fetch(scan);
                 break;
@@ -650,7 +650,7 @@ void GetChar(Scan& scan) {
             continue;
         }
         if (t.AtEndOfText) break;
-        // 3. The main file.
+        // The main file.
         if (t.Column > t.activeEnd && scan.run.input.AtEnd()) {
             // An include directive on the last line is still followed after that line.
             if (scan.incl.IncludePending) {
@@ -670,7 +670,7 @@ void GetChar(Scan& scan) {
         if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
         StartLine(scan);
     }
-    // 6. Character counts for the code analysis.
+    // Character counts for the code analysis.
     if (scan.Params.codeAnalysis == OnOff::On) {
         ++t.programChars;
         if (t.TokenKind == Token::Comment) ++t.commentChars;

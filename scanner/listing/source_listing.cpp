@@ -264,7 +264,7 @@ PStr<MaxPrefix> ListingPrefix(Scan& scan) {
 
 namespace {
 
-// Steps 2 to 7 of the flush: prefix, active-routine comment, the write.
+// Lists the flushed line: its prefix, the active-routine comment, then the write.
 void ListLine(Scan& scan) {
     const ParamBlock& p = scan.Params;
     ListingState& l = scan.listing;
