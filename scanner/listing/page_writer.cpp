@@ -406,7 +406,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
     if (char* at = !scan.page.outputFailed && run.outputOpen && run.output ? HeldRoom(scan, n) : nullptr) {
         // Held output (never the printer's): the line is assembled where it is held.
         std::memset(at, ' ', margin);
-        std::memcpy(at + margin, text.data(), text.size());
+        if (!text.empty()) std::memcpy(at + margin, text.data(), text.size());
         at[n - 2] = '\r';
         at[n - 1] = '\n';
         return;
