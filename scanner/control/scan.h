@@ -72,6 +72,9 @@ struct ScanHooks {
     // Unit XREF files not found along the search are looked for in the program's data
     // directory (the standard units' files); tests turn this off.
     bool dataDirectoryXref = true;
+    // The listing's character encoding (kaldoscn and kaldolist follow the locale unless
+    // told otherwise; tests get code page 437 whatever the locale).
+    ListingEncoding listingEncoding = ListingEncoding::Cp437;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
     // When set, XREF files are read through this cache (a batch run over many sources).

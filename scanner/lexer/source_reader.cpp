@@ -1,7 +1,10 @@
 #include "scanner/lexer/source_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ios>
+
+#include "console/cp437.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +15,16 @@ namespace kaldo {
 namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 constexpr char CtrlZ = 26;
+static_assert(Unmapped == CtrlZ);
+// A UTF-8 line's bytes kept for decoding: enough for a full line of 4-byte characters.
+constexpr std::size_t RawRoom = SourceLine::Capacity * 4;
+
+// Characters in UTF-8 bytes: those that are not continuation bytes.
+std::size_t CountChars(const char* p, std::size_t n) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
+    return k;
+}
 
 // The first line end or Ctrl-Z in [p, p + n), or p + n: one pass for both, sixteen bytes at
 // a time where the machine allows (never reading past p + n).
@@ -41,7 +54,48 @@ bool SourceReader::Open(const std::string& hostPath) {
     data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
+    utf8_ = CheckUtf8();
     return true;
+}
+
+bool SourceReader::CheckUtf8() {
+    Utf8Check check;
+    auto add = [&check](const char* p, std::size_t n) {
+        const void* z = std::memchr(p, CtrlZ, n);  // nothing after a Ctrl-Z is read
+        check.Add(p, z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : n);
+        return z == nullptr;
+    };
+    if (inMemory_) {
+        add(data_, end_);
+    } else {
+        // The first piece stays in the buffer when it is the whole text; otherwise the
+        // file is read through once and then again from its start.
+        // A read that fails here fails again when the first line is read, and is reported then.
+        auto piece = [this] {
+            end_ = std::fread(buf_.get(), 1, BufferSize, file_);
+            pos_ = 0;
+            if (std::ferror(file_)) {
+                std::clearerr(file_);
+                end_ = 0;
+            }
+            return end_ > 0;
+        };
+        if (!piece()) return false;
+        bool more = add(data_, end_) && !check.Failed();
+        if (more && end_ == BufferSize) {
+            while (more && piece()) more = add(data_, end_) && !check.Failed();
+            if (std::fseek(file_, 0, SEEK_SET) != 0) throw std::ios_base::failure("error reading a source file");
+            std::clearerr(file_);
+            pos_ = end_ = 0;
+            eof_ = false;
+        }
+    }
+    const bool utf8 = check.Valid() && check.NonAscii();
+    if (utf8 && !raw_) {
+        raw_ = std::make_unique_for_overwrite<char[]>(RawRoom);
+        originals_ = std::make_unique_for_overwrite<char32_t[]>(SourceLine::Capacity);
+    }
+    return utf8;
 }
 
 void SourceReader::OpenMemory(std::string_view text) {
@@ -51,6 +105,7 @@ void SourceReader::OpenMemory(std::string_view text) {
     pos_ = 0;
     end_ = text.size();
     eof_ = false;
+    utf8_ = CheckUtf8();
 }
 
 void SourceReader::Close() {
@@ -60,6 +115,7 @@ void SourceReader::Close() {
     data_ = nullptr;
     pos_ = end_ = 0;
     eof_ = true;
+    utf8_ = false;
 }
 
 bool SourceReader::Fill() {
@@ -83,28 +139,92 @@ bool SourceReader::AtEnd() {
     return !Fill() || data_[pos_] == CtrlZ;
 }
 
+void SourceReader::DecodeLine(SourceLine& line) {
+    const char* p = raw_.get();
+    const std::size_t n = rawSize_;
+    std::size_t i = 0, col = 0;
+    for (; i < n && col < line.Capacity; ++col) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x80) {
+            line.s[col] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t u;
+        i += DecodeUtf8(p + i, n - i, u);
+        const int c = UnicodeToCp437High(u);
+        if (c >= 0) {
+            line.s[col] = static_cast<char>(c);
+        } else {
+            line.s[col] = Unmapped;
+            originals_[col] = u;
+            lineUnmapped_ = true;
+        }
+    }
+    line.len = static_cast<std::uint8_t>(col);
+    overflow_ = rawChars_ - col;
+}
+
 bool SourceReader::ReadLine(SourceLine& line) {
     line.clear();
+    lineUnmapped_ = false;
+    overflow_ = 0;
+    rawSize_ = rawChars_ = 0;
     if (AtEnd()) {
         eof_ = true;
         return false;
     }
+    std::size_t total = 0;  // bytes of the line, a final CR included
+    bool lastCr = false;
+    // The line's bytes: kept in the line (code page 437) or for decoding (UTF-8).
+    auto take = [&](const char* start, std::size_t seg) {
+        if (seg == 0) return;
+        total += seg;
+        lastCr = start[seg - 1] == '\r';
+        if (!utf8_) {
+            line.append(std::string_view(start, seg));  // dropped past the capacity
+            return;
+        }
+        const std::size_t k = std::min(seg, RawRoom - rawSize_);
+        std::memcpy(raw_.get() + rawSize_, start, k);
+        rawSize_ += k;
+        rawChars_ += CountChars(start, seg);
+    };
+    auto finish = [&](bool lineEnd) {
+        if (lineEnd && lastCr) {  // CR LF
+            --total;
+            if (utf8_) {
+                --rawChars_;
+                if (rawSize_ == total + 1) --rawSize_;
+            } else if (line.size() > total) {
+                line.truncate(total);
+            }
+        }
+        if (utf8_)
+            DecodeLine(line);
+        else
+            overflow_ = total - line.size();
+    };
     for (;;) {
-        if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
+        if (pos_ >= end_ && !Fill()) {  // last line without a line end
+            finish(false);
+            return true;
+        }
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
         const char* stop = FindLineStop(start, avail);
         const std::size_t seg = static_cast<std::size_t>(stop - start);
-        line.append(std::string_view(start, seg));  // dropped past the capacity
+        take(start, seg);
         if (seg < avail && *stop == CtrlZ) {
             eof_ = true;
             pos_ = end_ = pos_ + seg;  // nothing after the Ctrl-Z is read
+            finish(false);
             return true;
         }
         pos_ += seg;
         if (seg < avail) {
             ++pos_;
-            if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
+            finish(true);
             return true;
         }
     }

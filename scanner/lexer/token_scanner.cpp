@@ -79,6 +79,8 @@ void Fetch(Scan& scan) {
     ++t.Column;
     // Identifier and reserved-word text reaches the listing as a whole, cased.
     if (t.TokenKind == Token::Ident || (t.TokenKind == Token::None && IsStarter(t.CurChar))) return;
+    if (t.CurChar == Unmapped && t.lineOriginals) [[unlikely]]
+        NoteUnmapped(scan, t.lineOriginals[t.Column - 2]);
     AppendListingChar(scan, t.CurChar);
 }
 
@@ -107,6 +109,10 @@ inline void MoveOnTo(TokenScanner& t, std::size_t to) {
 void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
     TokenScanner& t = scan.tok;
     const std::size_t n = to - from;
+    if (t.lineOriginals) [[unlikely]] {
+        for (std::size_t i = from; i < to; ++i)
+            if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
+    }
     AppendListing(scan, t.LineBuffer.view().substr(from, n));
     if (scan.Params.codeAnalysis == OnOff::On) {
         t.programChars += static_cast<std::uint32_t>(n);
@@ -542,8 +548,17 @@ void ResetTokenScanner(Scan& scan) {
 
 void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }
 
+bool ReadSourceLine(Scan& scan, SourceReader& from) {
+    TokenScanner& t = scan.tok;
+    const bool got = from.ReadLine(t.LineBuffer);
+    if (!got) t.LineBuffer.clear();
+    t.lineOriginals = got ? from.Originals() : nullptr;
+    return got;
+}
+
 void TakeFirstLine(Scan& scan) {
     scan.tok.LineBuffer = scan.run.sourceLine;
+    scan.tok.lineOriginals = scan.run.input.Originals();
     scan.tok.TokenKind = Token::None;
     StartLine(scan);
 }
@@ -602,7 +617,7 @@ void GetChar(Scan& scan) {
         }
         FlushLine(scan);
         if (!t.InMainFile) continue;  // an include file opened after the line
-        if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
+        ReadSourceLine(scan, scan.run.input);
         StartLine(scan);
     }
     // 6. Character counts for the code analysis.

@@ -87,6 +87,9 @@ struct TokenScanner {
     char CurChar = NoChar;
     char NextChar = NoChar;
     SourceLine LineBuffer{};
+    // The characters standing as Unmapped in LineBuffer, by column (from its reader), or
+    // nil when the line has none.
+    const char32_t* lineOriginals = nullptr;
     std::uint16_t Column = 1;       // next character to fetch, 1-based
     std::uint16_t activeEnd = 0;    // characters of LineBuffer that are read as source
     bool AtEndOfText = false;
@@ -129,6 +132,9 @@ void ReadFirstLine(Scan& scan);
 void NextToken(Scan& scan);
 // Moves to the next source character (CurChar, NextChar), handling line ends.
 void GetChar(Scan& scan);
+// Reads the next line of `from` into LineBuffer (empty at the end of the text; false then)
+// with what the listing needs of it.
+bool ReadSourceLine(Scan& scan, SourceReader& from);
 // Takes LineBuffer as the line now read, from column 1; with `newLevels` the levels shown
 // with it are the parser's current ones (a new line), otherwise they stay.
 void BeginSourceLine(Scan& scan, bool newLevels);

@@ -67,7 +67,12 @@ void ReportSourceError(Scan& scan, int number, int argument) {
     l.EmboldLine1.clear();
     l.EmboldLine2.clear();
     ListLine(scan, "Error in source:");
+    // A character that code page 437 lacks is put back in the message and in the line: the
+    // unknown symbol is the last one the line took.
+    if (number == Err::UnknownSymbol && scan.tok.CurChar == Unmapped && l.unmappedCount > 0)
+        l.unmappedNext = static_cast<std::uint16_t>(l.unmappedCount - 1);
     ListLine(scan, ErrorBody(scan, number, argument).view());
+    l.unmappedNext = 0;
     if (number != Err::UserAbort) {
         ListLine(scan, "");
         ListLine(scan, "Location of error occurred at or around:");

@@ -129,6 +129,8 @@ private:
 // Everything gathered for one listing.
 struct HtmlCapture {
     std::string text;  // the text of every line, one after the other
+    // The characters that code page 437 lacks, by their stand-in's place in text (in order).
+    std::vector<std::pair<std::uint32_t, char32_t>> unmapped;
     std::vector<HtmlLine> lines;
     std::vector<HtmlLineExtra> extras;
     std::vector<HtmlWordSpan> words;

@@ -23,6 +23,16 @@ void AppendListingChar(Scan& scan, char c) {
     scan.listing.ListingLine.push_back(c);
 }
 
+void NoteUnmapped(Scan& scan, char32_t u) {
+    ListingState& l = scan.listing;
+    if (l.unmappedCount < std::size(l.unmapped)) l.unmapped[l.unmappedCount++] = u;
+}
+
+char32_t TakeUnmapped(Scan& scan) {
+    ListingState& l = scan.listing;
+    return l.unmappedNext < l.unmappedCount ? l.unmapped[l.unmappedNext++] : 0;
+}
+
 void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
     ListingText& line = scan.listing.ListingLine;
     const std::size_t at = line.size();

@@ -71,6 +71,12 @@ struct ListingState {
     OverprintText EmboldLine1{};  // printer overprint: the reserved words struck again
     OverprintText EmboldLine2{};  // printer overprint: underscores under the reserved words
 
+    // --- the characters that code page 437 lacks, in the order their stand-ins (the byte
+    // Unmapped) were put in the line: the writer puts them back in that order.
+    char32_t unmapped[200] = {};
+    std::uint16_t unmappedCount = 0;
+    std::uint16_t unmappedNext = 0;  // the next one the writer takes
+
     // --- counters and levels
     std::uint16_t MainLineNumber = 1;
     std::uint16_t IncludeLineNumber[MaxIncludeDepth + 1] = {};  // [1..8]
@@ -96,6 +102,11 @@ void ResetListingLine(Scan& scan);
 // Appends text to the listing line (what does not fit in 200 characters is dropped).
 void AppendListing(Scan& scan, std::string_view text);
 void AppendListingChar(Scan& scan, char c);
+// The character that the stand-in about to be appended stands for.
+void NoteUnmapped(Scan& scan, char32_t u);
+// The character for the next stand-in written, or 0 when none is recorded (the stand-in
+// then stands for itself).
+char32_t TakeUnmapped(Scan& scan);
 
 // Appends a word in its listed form; a reserved word is also set in the overprint lines
 // as the embolding option asks.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/cp437.h"
 #include "console/dos_time.h"
 #include "scanner/control/run.h"
 #include "scanner/control/scan.h"
@@ -39,7 +40,7 @@ public:
     std::string_view view() const { return {s_, n_}; }
 
 private:
-    static constexpr std::size_t Capacity = 520;
+    static constexpr std::size_t Capacity = 255 + 4 * MaxListingLine + 2;
     char s_[Capacity];
     std::size_t n_ = 0;
 };
@@ -50,6 +51,53 @@ bool NothingListed(const ParamBlock& p) {
 
 bool ToPrinter(const Scan& scan) {
     return scan.run.outputKind == 2;
+}
+
+// Room for a listing line in its output encoding.
+constexpr std::size_t EncodedRoom = 4 * MaxListingLine;
+
+// Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
+// character that code page 437 lacks either way.
+bool NeedsEncoding(std::string_view text, bool utf8, bool standIns) {
+    unsigned high = 0;
+    bool stand = false;
+    for (char c : text) {
+        high |= static_cast<unsigned char>(c);
+        stand |= c == Unmapped;
+    }
+    return (utf8 && (high & 0x80) != 0) || (standIns && stand);
+}
+
+// The text in the output encoding, written to `buf` (EncodedRoom bytes) when it changes.
+std::string_view Encoded(Scan& scan, std::string_view text, bool utf8, char* buf) {
+    const ListingState& l = scan.listing;
+    const bool standIns = l.unmappedNext < l.unmappedCount;
+    if (!(utf8 || standIns) || !NeedsEncoding(text, utf8, standIns)) return text;
+    char* out = buf;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == Unmapped && standIns) {
+            if (const char32_t u = TakeUnmapped(scan)) {
+                if (!utf8) {
+                    *out++ = '?';
+                    continue;
+                }
+                std::string code;
+                AppendUtf8(code, u);  // at most 4 bytes: no allocation
+                std::memcpy(out, code.data(), code.size());
+                out += code.size();
+                continue;
+            }
+        }
+        if (!utf8) {
+            *out++ = c;
+            continue;
+        }
+        const Utf8Code& e = Cp437Utf8Table[b];
+        std::memcpy(out, e.bytes, 3);
+        out += e.size;
+    }
+    return {buf, static_cast<std::size_t>(out - buf)};
 }
 
 void ReadRunClock(Scan& scan) {
@@ -195,9 +243,10 @@ void NextPage(Scan& scan) {
 void PrintWithOverprints(Scan& scan, std::string_view text) {
     const std::size_t margin = scan.Params.leftMargin;
     WaitForPrinter(scan);
+    char encoded[EncodedRoom];
     LineBuffer line;
     line.Spaces(margin);
-    line.Add(text);
+    line.Add(Encoded(scan, text, false, encoded));
     WriteOutputBytes(scan, line.view());
     const std::size_t length = line.size();
     for (const OverprintText* over : {&scan.listing.EmboldLine1, &scan.listing.EmboldLine2}) {
@@ -302,6 +351,8 @@ void XrefModeLine(Scan& scan, std::string_view text) {
 
 void ResetPageState(Scan& scan) {
     scan.page = PageState{};
+    const ListingEncoding e = scan.hooks.listingEncoding;
+    scan.page.utf8Output = e == ListingEncoding::Utf8 || (e == ListingEncoding::Locale && LocaleIsUtf8());
 }
 
 int LineWidth(const Scan& scan) {
@@ -399,6 +450,8 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         }
     }
     if (scan.hooks.html) HtmlOutputLine(scan, text);
+    char encoded[EncodedRoom];
+    text = Encoded(scan, text, scan.page.utf8Output && !ToPrinter(scan), encoded);
     const RunState& run = scan.run;
     const std::size_t margin = scan.Params.leftMargin, n = margin + text.size() + 2;
     if (char* at = !scan.page.outputFailed && run.outputOpen && run.output ? HeldRoom(scan, n) : nullptr) {

@@ -15,6 +15,10 @@ namespace kaldo {
 struct Scan;
 struct RunState;
 
+// The listing's character encoding: the locale's (UTF-8 when its character set is UTF-8,
+// code page 437 otherwise), or one chosen. A printer device always gets code page 437.
+enum class ListingEncoding : std::uint8_t { Locale, Utf8, Cp437 };
+
 // The listing state of the paging writer, one per run.
 struct PageState {
     std::int16_t PageNumber = 1;
@@ -25,6 +29,7 @@ struct PageState {
     PStr<11> RunTime{};              // " 9:05:07 AM"
     bool clockRead = false;          // RunDate and RunTime hold the run's clock
     bool outputFailed = false;       // a write failed: the output is gone, nothing more is written
+    bool utf8Output = false;         // lines go out as UTF-8 (not on the printer)
 };
 
 // The longest listing line; longer text is cut.
@@ -40,7 +45,9 @@ void ResetPageState(Scan& scan);
 int LineWidth(const Scan& scan);
 
 // One physical line: the left margin, the text (at most 200 characters) and CR LF; on the
-// printer a lone form feed goes out as the single byte 12.
+// printer a lone form feed goes out as the single byte 12. The text is code page 437; it
+// goes out as UTF-8 when utf8Output is set (never to the printer), and each stand-in for a
+// character that code page 437 lacks as that character ("?" in code page 437).
 void WriteOutputLine(Scan& scan, std::string_view text);
 
 // One listing line with paging, in the mode XrefActive selects.

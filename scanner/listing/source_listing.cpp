@@ -311,6 +311,7 @@ void FlushLine(Scan& scan) {
     l.ListingLine.clear();
     l.EmboldLine1.clear();
     l.EmboldLine2.clear();
+    l.unmappedCount = l.unmappedNext = 0;
     SwitchToPendingInclude(scan);
     AdvanceCounters(scan);
     if (scan.hooks.html) HtmlLineFlushed(scan);
