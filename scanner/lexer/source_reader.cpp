@@ -55,6 +55,7 @@ bool SourceReader::Open(const std::string& hostPath) {
     pos_ = end_ = 0;
     eof_ = false;
     utf8_ = CheckUtf8();
+    atStart_ = true;
     return true;
 }
 
@@ -106,6 +107,7 @@ void SourceReader::OpenMemory(std::string_view text) {
     end_ = text.size();
     eof_ = false;
     utf8_ = CheckUtf8();
+    atStart_ = true;
 }
 
 void SourceReader::Close() {
@@ -161,7 +163,7 @@ void SourceReader::DecodeLine(SourceLine& line) {
             lineUnmapped_ = true;
         }
     }
-    line.len = static_cast<std::uint8_t>(col);
+    line.len = static_cast<std::uint16_t>(col);
     overflow_ = rawChars_ - col;
 }
 
@@ -173,6 +175,13 @@ bool SourceReader::ReadLine(SourceLine& line) {
     if (AtEnd()) {
         eof_ = true;
         return false;
+    }
+    if (atStart_) {
+        atStart_ = false;
+        if (utf8_ && end_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
+            pos_ += 3;
+            if (AtEnd()) return true;  // nothing but the mark: one empty line
+        }
     }
     std::size_t total = 0;  // bytes of the line, a final CR included
     bool lastCr = false;

@@ -2,8 +2,9 @@
 // the text as in DOS text files. A text that is valid UTF-8 and holds non-ASCII characters
 // is read as its characters in code page 437, one column each; a character that code page
 // 437 lacks is the byte Unmapped in the line, and the reader keeps the character for that
-// column (the listing puts it back). Any other text is read as code page 437 bytes. The
-// characters of a line past its capacity are counted, not kept. Buffered; no allocation
+// column (the listing puts it back); a byte order mark before its first line is not part
+// of the text. Any other text is read as code page 437 bytes. The
+// characters of a line past its capacity (MaxSourceLine) are counted, not kept. Buffered; no allocation
 // per line.
 #pragma once
 
@@ -13,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "params/pstr.h"
+#include "scanner/lexer/long_text.h"
 
 namespace kaldo {
 
-using SourceLine = PStr<132>;
+using SourceLine = LongText<MaxSourceLine>;
 
 // Stands in the line for a character that code page 437 lacks. A Ctrl-Z ends the text, so
 // the byte never stands in a line for itself.
@@ -65,6 +66,7 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;  // the file or a Ctrl-Z has ended the text
     bool utf8_ = false;
+    bool atStart_ = false;  // no line read yet: a UTF-8 text's byte order mark is skipped
     // A UTF-8 line's bytes before decoding (as many as its capacity can take), the
     // characters standing as Unmapped, and what did not fit.
     std::unique_ptr<char[]> raw_;

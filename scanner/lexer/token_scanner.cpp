@@ -1,6 +1,7 @@
 #include "scanner/lexer/token_scanner.h"
 
 #include <array>
+#include <string>
 
 #include "scanner/control/scan.h"
 #include "scanner/control/status_window.h"
@@ -548,17 +549,36 @@ void ResetTokenScanner(Scan& scan) {
 
 void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }
 
+namespace {
+
+// A line longer than any line read whole: what is not read is said, never dropped unseen.
+void ReportOverflow(Scan& scan, const SourceReader& from) {
+    if (from.Overflow() == 0) return;
+    const ListingState& l = scan.listing;
+    const int depth = scan.tok.InMainFile ? 0 : scan.incl.IncludeDepth;
+    const unsigned number = depth == 0 ? l.MainLineNumber : l.IncludeLineNumber[depth] + 1u;
+    std::string text = depth == 0 ? "line " : scan.incl.IncludeNames[depth] + ": line ";
+    text += std::to_string(number) + ": " + std::to_string(from.Overflow()) + " characters after column " +
+            std::to_string(MaxSourceLine) + " are neither scanned nor listed";
+    StatusText(scan, 1, 1, text, StatusKind::Detail);
+}
+
+}  // namespace
+
 bool ReadSourceLine(Scan& scan, SourceReader& from) {
     TokenScanner& t = scan.tok;
     const bool got = from.ReadLine(t.LineBuffer);
     if (!got) t.LineBuffer.clear();
     t.lineOriginals = got ? from.Originals() : nullptr;
+    if (got && from.Overflow() != 0) [[unlikely]]
+        ReportOverflow(scan, from);
     return got;
 }
 
 void TakeFirstLine(Scan& scan) {
     scan.tok.LineBuffer = scan.run.sourceLine;
     scan.tok.lineOriginals = scan.run.input.Originals();
+    ReportOverflow(scan, scan.run.input);
     scan.tok.TokenKind = Token::None;
     StartLine(scan);
 }
@@ -572,6 +592,19 @@ void BeginSourceLine(Scan& scan, bool newLevels) {
     if (newLevels) return StartLine(scan);
     scan.tok.Column = 1;
     scan.tok.activeEnd = ActiveEnd(scan, scan.tok.LineBuffer.size());
+}
+
+void ListRestOfLine(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (t.AtEndOfText || t.Column > t.activeEnd) return;
+    const std::size_t from = t.Column - 1u;
+    if (t.lineOriginals) {
+        for (std::size_t i = from; i < t.activeEnd; ++i)
+            if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
+    }
+    AppendListing(scan, t.LineBuffer.view().substr(from, t.activeEnd - from));
+    t.Column = static_cast<std::uint16_t>(t.activeEnd + 1);
+    t.NextChar = NoChar;
 }
 
 void CapturePosition(Scan& scan) {

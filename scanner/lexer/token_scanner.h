@@ -138,6 +138,9 @@ bool ReadSourceLine(Scan& scan, SourceReader& from);
 // Takes LineBuffer as the line now read, from column 1; with `newLevels` the levels shown
 // with it are the parser's current ones (a new line), otherwise they stay.
 void BeginSourceLine(Scan& scan, bool newLevels);
+// After the text's final period: the rest of its line goes into the listing as it stands,
+// not scanned (the dialect reads nothing after it).
+void ListRestOfLine(Scan& scan);
 // CurrentPosition from the listing's line counters.
 void CapturePosition(Scan& scan);
 

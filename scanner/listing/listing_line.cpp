@@ -42,7 +42,7 @@ void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
     if (overprint || at + word.Capacity > line.Capacity) return AppendListedWord(scan, word.view(), reserved);
     // The word's whole storage at once; what lies past its length is past the line's too.
     std::memcpy(line.s + at, word.s, word.Capacity);
-    line.len = static_cast<std::uint8_t>(at + word.size());
+    line.len = static_cast<std::uint16_t>(at + word.size());
 }
 
 void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {

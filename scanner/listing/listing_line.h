@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "params/pstr.h"
+#include "scanner/lexer/long_text.h"
 
 namespace kaldo {
 
@@ -62,7 +63,8 @@ struct Scan;
 constexpr int MaxIncludeDepth = 8;
 constexpr int DiagramColumns = 8;
 
-using ListingText = PStr<200>;
+// A source line whole with its prefix columns, automatic and active-routine comments.
+using ListingText = LongText<MaxSourceLine + 256>;
 using OverprintText = PStr<132>;
 
 struct ListingState {
@@ -73,7 +75,7 @@ struct ListingState {
 
     // --- the characters that code page 437 lacks, in the order their stand-ins (the byte
     // Unmapped) were put in the line: the writer puts them back in that order.
-    char32_t unmapped[200] = {};
+    char32_t unmapped[MaxSourceLine] = {};
     std::uint16_t unmappedCount = 0;
     std::uint16_t unmappedNext = 0;  // the next one the writer takes
 
@@ -99,7 +101,7 @@ struct ListingState {
 // Resets the line and counters for a new file's scan (keeps the line sink).
 void ResetListingLine(Scan& scan);
 
-// Appends text to the listing line (what does not fit in 200 characters is dropped).
+// Appends text to the listing line (what does not fit is dropped).
 void AppendListing(Scan& scan, std::string_view text);
 void AppendListingChar(Scan& scan, char c);
 // The character that the stand-in about to be appended stands for.

@@ -40,7 +40,7 @@ public:
     std::string_view view() const { return {s_, n_}; }
 
 private:
-    static constexpr std::size_t Capacity = 255 + 4 * MaxListingLine + 2;
+    static constexpr std::size_t Capacity = 255 + 4 * MaxWrittenLine + 2;
     char s_[Capacity];
     std::size_t n_ = 0;
 };
@@ -54,7 +54,7 @@ bool ToPrinter(const Scan& scan) {
 }
 
 // Room for a listing line in its output encoding.
-constexpr std::size_t EncodedRoom = 4 * MaxListingLine;
+constexpr std::size_t EncodedRoom = 4 * MaxWrittenLine;
 
 // Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
 // character that code page 437 lacks either way.
@@ -439,7 +439,7 @@ void FlushOutput(Scan& scan) {
 void WriteOutputLine(Scan& scan, std::string_view text) {
     if (NothingListed(scan.Params)) return;
     scan.page.PageFinished = false;
-    text = text.substr(0, MaxListingLine);
+    text = text.substr(0, MaxWrittenLine);
     const bool formFeed = text == "\f";
     if (ToPrinter(scan)) {
         WaitForPrinter(scan);
@@ -472,7 +472,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
 
 void WriteListingLine(Scan& scan, std::string_view text) {
     const ParamBlock& p = scan.Params;
-    text = text.substr(0, MaxListingLine);
+    text = text.substr(0, MaxWrittenLine);
     if (!scan.page.XrefActive) {
         if (p.sourceListing != SourceListingMode::Off) SourceModeLine(scan, text);
     } else if (p.crossReference != CrossRefMode::Off) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "params/pstr.h"
+#include "scanner/lexer/long_text.h"
 
 namespace kaldo {
 
@@ -32,8 +33,10 @@ struct PageState {
     bool utf8Output = false;         // lines go out as UTF-8 (not on the printer)
 };
 
-// The longest listing line; longer text is cut.
+// The longest report line (cross-reference, maps, analysis); longer text is cut.
 constexpr std::size_t MaxListingLine = 200;
+// The longest line written: a source line whole with its prefix and comments.
+constexpr std::size_t MaxWrittenLine = MaxSourceLine + 256;
 // A listing file has no printable width.
 constexpr int FileLineWidth = 255;
 
@@ -44,7 +47,7 @@ void ResetPageState(Scan& scan);
 // printerColumnWidth - leftMargin on the printer (at least 1), 255 for a file.
 int LineWidth(const Scan& scan);
 
-// One physical line: the left margin, the text (at most 200 characters) and CR LF; on the
+// One physical line: the left margin, the text (at most MaxWrittenLine characters) and CR LF; on the
 // printer a lone form feed goes out as the single byte 12. The text is code page 437; it
 // goes out as UTF-8 when utf8Output is set (never to the printer), and each stand-in for a
 // character that code page 437 lacks as that character ("?" in code page 437).

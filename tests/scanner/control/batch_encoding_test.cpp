@@ -141,7 +141,9 @@ TEST(ListingEncoding, OptionTakesTheTwoEncodings) {
         BatchOptions options;
         std::string error;
         EXPECT_EQ(ParseBatchArguments(args, options, error), want.has_value()) << value;
-        if (want) EXPECT_EQ(options.encoding, *want) << value;
+        if (want) {
+            EXPECT_EQ(options.encoding, *want) << value;
+        }
     }
     BatchOptions options;
     EXPECT_EQ(options.encoding, ListingEncoding::Locale);

@@ -34,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"", {}}, ReaderCase{"a\nb", {"a", "b"}}, ReaderCase{"a\r\nb\r\n", {"a", "b"}},
                       ReaderCase{"\n\n", {"", ""}}, ReaderCase{"a\x1a" "b\nc", {"a"}},
                       ReaderCase{"a\n\x1a" "b", {"a"}}, ReaderCase{"x\ry\n", {"x\ry"}},
-                      ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(132, 'q'), "z"}},
-                      ReaderCase{std::string(132, 'q') + "\r\n", {std::string(132, 'q')}}));
+                      ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(140, 'q'), "z"}},
+                      ReaderCase{std::string(MaxSourceLine + 9, 'q') + "\r\nz", {std::string(MaxSourceLine, 'q'), "z"}},
+                      ReaderCase{std::string(MaxSourceLine, 'q') + "\r\n", {std::string(MaxSourceLine, 'q')}}));
 
 // A line end or a Ctrl-Z at every place in and around the blocks the reader looks at
 // together: the line stops there, and after a Ctrl-Z nothing more is read.
@@ -74,6 +75,8 @@ TEST(SourceLines, ReadInTheirEncoding) {
         {"an overlong form", "\xC0\xAF", "\xC0\xAF", {}},
         {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80", {}},
         {"a character cut by the end", "a\xE2\x95", "a\xE2\x95", {}},
+        {"a byte order mark", "\xEF\xBB\xBF{ \u00e9 }", "{ \x82 }", {}},
+        {"a byte order mark in ASCII text", "\xEF\xBB\xBF" "begin", "begin", {}},
         {"a stray byte after a Ctrl-Z", "\u00e9\x1a\xFF", "\x82", {}},
     };
     for (const EncodingCase& c : cases) {
@@ -90,17 +93,17 @@ TEST(SourceLines, ReadInTheirEncoding) {
     }
 }
 
-// Characters count as columns: 132 of them fill a line whatever their bytes, and what
-// does not fit is counted.
+// Characters count as columns: a line holds as many whatever their bytes, and what does
+// not fit is counted.
 TEST(SourceLines, Utf8LinesHoldCharacters) {
     std::string text;
-    for (int i = 0; i < 140; ++i) text += "\u2550";
+    for (std::size_t i = 0; i < MaxSourceLine + 8; ++i) text += "\u2550";
     text += "\r\nz";
     SourceReader r;
     r.OpenMemory(text);
     SourceLine line{};
     ASSERT_TRUE(r.ReadLine(line));
-    EXPECT_EQ(line.str(), std::string(132, '\xCD'));
+    EXPECT_EQ(line.str(), std::string(MaxSourceLine, '\xCD'));
     EXPECT_EQ(r.Overflow(), 8u);
     ASSERT_TRUE(r.ReadLine(line));
     EXPECT_EQ(line.str(), "z");

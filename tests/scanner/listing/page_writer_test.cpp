@@ -183,7 +183,7 @@ TEST(PageWriterTest, SourceLinesAreDiscardedWhenTheListingIsOff) {
 }
 
 // The same bytes whether the writer holds the output or writes each line through.
-TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndLinesAreCutAt200) {
+TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndOnlyLinesPastTheLongestAreCut) {
     for (bool held : {false, true}) {
         ListingFixture f;
         if (held) HoldOutput(f.scan.run);
@@ -193,11 +193,13 @@ TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndLinesAreCutAt200) {
         WriteListingLine(f.scan, "abc");
         WriteOutputLine(f.scan, {});
         WriteListingLine(f.scan, std::string(250, 'x'));
+        WriteListingLine(f.scan, std::string(MaxWrittenLine + 10, 'y'));
         const auto lines = f.Lines();
-        ASSERT_EQ(lines.size(), 3u) << held;
+        ASSERT_EQ(lines.size(), 4u) << held;
         EXPECT_EQ(lines[0], "    abc");
         EXPECT_EQ(lines[1], "    ");
-        EXPECT_EQ(lines[2], "    " + std::string(200, 'x'));
+        EXPECT_EQ(lines[2], "    " + std::string(250, 'x'));
+        EXPECT_EQ(lines[3], "    " + std::string(MaxWrittenLine, 'y'));
         EXPECT_EQ(f.Output().substr(0, 15), "    abc\r\n    \r\n") << held;
     }
 }
