@@ -45,6 +45,9 @@ constexpr bool IsHex(char c) { return Is(Upper(c), HexDigit); }
 
 static_assert(IsStarter('_') && !IsStarter('0') && IsIdentChar('9') && IsHex('f') && !IsHex('g'));
 
+// The characters of a literal that its token text keeps.
+constexpr std::size_t LiteralTextLength = 20;
+
 constexpr std::string_view StopPrompt = "Do you wish to stop scanning? <Y,N>: ";
 constexpr std::string_view StopPromptBlank = "                                      ";  // 38
 static_assert(StopPromptBlank.size() == 38);
@@ -288,15 +291,27 @@ void Directive(Scan& scan) {
 
 // --- Tokens -----------------------------------------------------------------------------
 
+// An identifier longer than its kept characters: listed whole from the line, cased as a
+// whole (it lies on the line just read, ending before Column).
+void AppendLongWord(Scan& scan, std::size_t length, CaseMode mode) {
+    const TokenScanner& t = scan.tok;
+    const std::size_t end = t.Column - 1u, from = end - length;
+    ListingText& line = scan.listing.ListingLine;
+    const std::size_t at = line.size();
+    line.append(t.LineBuffer.view().substr(from, length));
+    if (mode == CaseMode::Upper || mode == CaseMode::Lower || mode == CaseMode::Forml)
+        CaseText(mode, line.s + at, line.size() - at);
+}
+
 void ScanIdentifier(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
     CapturePosition(scan);
-    // The word as written and in upper case, built together; past 20 characters it is
-    // read, not kept.
+    // The word as written and in upper case, built together; past 63 characters it is
+    // read, not kept (the listing still shows it whole).
     constexpr std::size_t Room = decltype(t.RawText)::Capacity;
     static_assert(Room == decltype(t.IdentKey)::Capacity);
-    std::size_t kept = 1;
+    std::size_t kept = 1, length = 1;
     t.RawText.s[0] = t.CurChar;
     t.IdentKey.s[0] = Upper(t.CurChar);
     if (t.InMainFile) {
@@ -308,6 +323,7 @@ void ScanIdentifier(Scan& scan) {
         if (t.NextChar == (from < end ? line[from] : NoChar)) {
             std::size_t to = from;
             for (char c; to < end && IsIdentChar(c = line[to]); ++to) {
+                ++length;
                 if (kept == Room) continue;
                 t.RawText.s[kept] = c;
                 t.IdentKey.s[kept++] = Upper(c);
@@ -320,6 +336,7 @@ void ScanIdentifier(Scan& scan) {
     }
     while (IsIdentChar(t.NextChar)) {
         GetChar(scan);
+        ++length;
         if (kept == Room) continue;
         t.RawText.s[kept] = t.CurChar;
         t.IdentKey.s[kept++] = Upper(t.CurChar);
@@ -331,7 +348,7 @@ void ScanIdentifier(Scan& scan) {
     // of bytes only just written would wait for them).
     const bool reserved = t.ReservedWord != 0;
     const CaseMode mode = reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase;
-    const PStr<20>* listed = &t.RawText;  // As Is, and any value a damaged record holds
+    const PStr<63>* listed = &t.RawText;  // As Is, and any value a damaged record holds
     if (mode == CaseMode::Upper) {
         listed = &t.IdentKey;
     } else if (mode == CaseMode::Lower || mode == CaseMode::Forml) {
@@ -340,6 +357,8 @@ void ScanIdentifier(Scan& scan) {
     }
     if (listed != &t.TokenText) t.TokenText = *listed;
     if (scan.hooks.html && !reserved) HtmlWord(scan);
+    if (length > kept) [[unlikely]]
+        return AppendLongWord(scan, length, mode);
     AppendListedWord(scan, *listed, reserved);
 }
 
@@ -387,6 +406,7 @@ void ScanNumber(Scan& scan) {
         t.IdentKey.push_back(t.CurChar);
         AppendDigits(scan, false);
     }
+    t.IdentKey.truncate(LiteralTextLength);  // a number's text keeps 20 characters, as a literal's
     t.RawText = t.IdentKey;
     t.TokenText = t.IdentKey;
 }
@@ -432,7 +452,7 @@ void ScanLiteral(Scan& scan) {
     const std::string_view v = t.StringValue.view();
     if ((v.size() == 3 && v[0] == '\'') || (v.size() == 2 && v[0] == '^') || (v.size() < 5 && v[0] == '#'))
         t.TokenKind = Token::Char;
-    t.RawText.assign(v.substr(0, t.RawText.Capacity));
+    t.RawText.assign(v.substr(0, LiteralTextLength));
     t.TokenText = t.RawText;
 }
 

@@ -80,9 +80,10 @@ constexpr char NoChar = '&';
 struct TokenScanner {
     Token TokenKind = Token::None;
     std::uint8_t ReservedWord = 0;
-    PStr<20> IdentKey{};      // identifier in upper case; a number's text
-    PStr<20> RawText{};       // identifier as written; first 20 characters of a literal
-    PStr<20> TokenText{};     // the token as listed; empty unless the kind is 1..5
+    // Identifiers are significant to 63 characters.
+    PStr<63> IdentKey{};      // identifier in upper case; a number's text
+    PStr<63> RawText{};       // identifier as written; first 20 characters of a literal
+    PStr<63> TokenText{};     // the token as listed; empty unless the kind is 1..5
     PStr<132> StringValue{};
     char CurChar = NoChar;
     char NextChar = NoChar;

@@ -33,7 +33,7 @@ char32_t TakeUnmapped(Scan& scan) {
     return l.unmappedNext < l.unmappedCount ? l.unmapped[l.unmappedNext++] : 0;
 }
 
-void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
+void AppendListedWord(Scan& scan, const PStr<63>& word, bool reserved) {
     ListingText& line = scan.listing.ListingLine;
     const std::size_t at = line.size();
     const EmboldMode mode = scan.Params.reservedWordEmbolding;

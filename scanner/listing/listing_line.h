@@ -113,7 +113,7 @@ char32_t TakeUnmapped(Scan& scan);
 // Appends a word in its listed form; a reserved word is also set in the overprint lines
 // as the embolding option asks.
 void AppendListedWord(Scan& scan, std::string_view casedWord, bool reserved);
-void AppendListedWord(Scan& scan, const PStr<20>& casedWord, bool reserved);
+void AppendListedWord(Scan& scan, const PStr<63>& casedWord, bool reserved);
 
 // The end of a source line: the prefix columns and the active-routine comment, the write
 // through the paging writer (wrapped on the printer), the line counters and the status

@@ -52,3 +52,40 @@ TEST(LongLines, TextAfterTheFinalPeriodIsListed) {
 
 }  // namespace
 }  // namespace kaldo
+
+namespace kaldo {
+namespace {
+
+// Identifiers are significant to 63 characters: two that differ after the 20th character
+// are two entries, each listed and cross-referenced with its whole name; a longer name
+// pushes its cross-reference line's columns right.
+TEST(LongIdentifiers, DifferAfterTheTwentiethCharacter) {
+    const Outcome o = List(
+        "program Long_Identifier_Names_Kept;\n"
+        "var Initialize_String_Table_A, Initialize_String_Table_B: Integer;\n"
+        "procedure Initialize_String_Table_Of_Sixty_Three_Characters_Or_More_Than_That;\n"
+        "begin Initialize_String_Table_B := 2 end;\n"
+        "begin\n"
+        "  Initialize_String_Table_A := 1;\n"
+        "  Initialize_String_Table_Of_Sixty_Three_Characters_Or_More_Than_That\n"
+        "end.\n",
+        {"-s", "procTableList=On"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out.find("already declared"), std::string::npos);
+    EXPECT_NE(o.out.find("   6   Initialize_String_Table_A := 1;\r\n"), std::string::npos) << o.out;
+    const std::string sixtyThree = "INITIALIZE_STRING_TABLE_OF_SIXTY_THREE_CHARACTERS_OR_MORE_THAN_";
+    const char* const entries[] = {
+        "INITIALIZE_STRING_TABLE_A Var                           Integer  Declared on line     2\r\n   * 6 \r\n",
+        "INITIALIZE_STRING_TABLE_B Var                           Integer  Declared on line     2\r\n   & 4 \r\n",
+    };
+    for (const char* e : entries) EXPECT_NE(o.out.find(e), std::string::npos) << e << "\n" << o.out;
+    EXPECT_NE(o.out.find(sixtyThree + " Procedr                       Declared on line     3\r\n     7 \r\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("PROCEDURE " + sixtyThree), std::string::npos) << "the procedure map";
+    // The automatic comment keeps its 20-character cut.
+    EXPECT_NE(o.out.find("END {# PROCEDURE Initialize_String_Ta #};"), std::string::npos) << o.out;
+}
+
+}  // namespace
+}  // namespace kaldo
