@@ -23,6 +23,9 @@ struct LongText {
     std::uint16_t len;
     char s[N];
 
+    // Empty; the characters' storage is not cleared (a line is kilobytes, made per file).
+    LongText() : len(0) {}
+
     std::size_t size() const { return len <= N ? len : N; }
     bool empty() const { return len == 0; }
     std::string_view view() const { return std::string_view(s, size()); }

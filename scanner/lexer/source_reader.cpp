@@ -171,7 +171,6 @@ bool SourceReader::ReadLine(SourceLine& line) {
     line.clear();
     lineUnmapped_ = false;
     overflow_ = 0;
-    rawSize_ = rawChars_ = 0;
     if (AtEnd()) {
         eof_ = true;
         return false;
@@ -183,22 +182,11 @@ bool SourceReader::ReadLine(SourceLine& line) {
             if (AtEnd()) return true;  // nothing but the mark: one empty line
         }
     }
-    std::size_t total = 0;  // bytes of the line, a final CR included
+    // The line's bytes are kept in the line (code page 437) or for decoding (UTF-8);
+    // `total` counts them, a final CR included.
+    std::size_t total = 0;
     bool lastCr = false;
-    // The line's bytes: kept in the line (code page 437) or for decoding (UTF-8).
-    auto take = [&](const char* start, std::size_t seg) {
-        if (seg == 0) return;
-        total += seg;
-        lastCr = start[seg - 1] == '\r';
-        if (!utf8_) {
-            line.append(std::string_view(start, seg));  // dropped past the capacity
-            return;
-        }
-        const std::size_t k = std::min(seg, RawRoom - rawSize_);
-        std::memcpy(raw_.get() + rawSize_, start, k);
-        rawSize_ += k;
-        rawChars_ += CountChars(start, seg);
-    };
+    rawSize_ = rawChars_ = 0;
     auto finish = [&](bool lineEnd) {
         if (lineEnd && lastCr) {  // CR LF
             --total;
@@ -213,28 +201,35 @@ bool SourceReader::ReadLine(SourceLine& line) {
             DecodeLine(line);
         else
             overflow_ = total - line.size();
+        return true;
     };
     for (;;) {
-        if (pos_ >= end_ && !Fill()) {  // last line without a line end
-            finish(false);
-            return true;
-        }
+        if (pos_ >= end_ && !Fill()) return finish(false);  // last line without a line end
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
         const char* stop = FindLineStop(start, avail);
         const std::size_t seg = static_cast<std::size_t>(stop - start);
-        take(start, seg);
+        if (seg != 0) {
+            total += seg;
+            lastCr = start[seg - 1] == '\r';
+            if (!utf8_) [[likely]] {
+                line.append(std::string_view(start, seg));  // counted, not kept, past the capacity
+            } else {
+                const std::size_t k = std::min(seg, RawRoom - rawSize_);
+                std::memcpy(raw_.get() + rawSize_, start, k);
+                rawSize_ += k;
+                rawChars_ += CountChars(start, seg);
+            }
+        }
         if (seg < avail && *stop == CtrlZ) {
             eof_ = true;
             pos_ = end_ = pos_ + seg;  // nothing after the Ctrl-Z is read
-            finish(false);
-            return true;
+            return finish(false);
         }
         pos_ += seg;
         if (seg < avail) {
             ++pos_;
-            finish(true);
-            return true;
+            return finish(true);
         }
     }
 }

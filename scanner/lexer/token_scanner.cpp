@@ -76,15 +76,23 @@ char PeekAfterNext(const TokenScanner& t) {
     return t.Column + 1u <= t.activeEnd ? t.LineBuffer[t.Column] : NoChar;
 }
 
-void Fetch(Scan& scan) {
+// The characters that the stand-ins in the line's [from, to) stand for, as they go into
+// the listing line. Only lines of a UTF-8 text with characters that code page 437 lacks.
+[[gnu::noinline, gnu::cold]] void NoteUnmappedSpan(Scan& scan, std::size_t from, std::size_t to) {
+    const TokenScanner& t = scan.tok;
+    for (std::size_t i = from; i < to; ++i)
+        if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
+}
+
+[[gnu::always_inline]] inline void Fetch(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.CurChar = t.LineBuffer[t.Column - 1];
     if (t.Column < t.activeEnd) t.NextChar = t.LineBuffer[t.Column];
     ++t.Column;
     // Identifier and reserved-word text reaches the listing as a whole, cased.
     if (t.TokenKind == Token::Ident || (t.TokenKind == Token::None && IsStarter(t.CurChar))) return;
-    if (t.CurChar == Unmapped && t.lineOriginals) [[unlikely]]
-        NoteUnmapped(scan, t.lineOriginals[t.Column - 2]);
+    if (t.lineOriginals) [[unlikely]]
+        NoteUnmappedSpan(scan, t.Column - 2u, t.Column - 1u);
     AppendListingChar(scan, t.CurChar);
 }
 
@@ -110,13 +118,11 @@ inline void MoveOnTo(TokenScanner& t, std::size_t to) {
 
 // StepChar for each character of the main file line's [from, to), in one step: blanks
 // between tokens and comment text, which reach the listing line as they stand.
-void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
     TokenScanner& t = scan.tok;
     const std::size_t n = to - from;
-    if (t.lineOriginals) [[unlikely]] {
-        for (std::size_t i = from; i < to; ++i)
-            if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
-    }
+    if (t.lineOriginals) [[unlikely]]
+        NoteUnmappedSpan(scan, from, to);
     AppendListing(scan, t.LineBuffer.view().substr(from, n));
     if (scan.Params.codeAnalysis == OnOff::On) {
         t.programChars += static_cast<std::uint32_t>(n);
@@ -618,10 +624,7 @@ void ListRestOfLine(Scan& scan) {
     TokenScanner& t = scan.tok;
     if (t.AtEndOfText || t.Column > t.activeEnd) return;
     const std::size_t from = t.Column - 1u;
-    if (t.lineOriginals) {
-        for (std::size_t i = from; i < t.activeEnd; ++i)
-            if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
-    }
+    if (t.lineOriginals) NoteUnmappedSpan(scan, from, t.activeEnd);
     AppendListing(scan, t.LineBuffer.view().substr(from, t.activeEnd - from));
     t.Column = static_cast<std::uint16_t>(t.activeEnd + 1);
     t.NextChar = NoChar;

@@ -10,8 +10,10 @@ namespace kaldo {
 void ResetListingLine(Scan& scan) {
     ListingState& l = scan.listing;
     auto sink = std::move(l.lineSink);
+    auto unmapped = std::move(l.unmapped);  // kept for the run's files
     l = ListingState{};
     l.lineSink = std::move(sink);
+    l.unmapped = std::move(unmapped);
     l.LevelLineNumber[1] = 1;
 }
 
@@ -25,7 +27,8 @@ void AppendListingChar(Scan& scan, char c) {
 
 void NoteUnmapped(Scan& scan, char32_t u) {
     ListingState& l = scan.listing;
-    if (l.unmappedCount < std::size(l.unmapped)) l.unmapped[l.unmappedCount++] = u;
+    if (!l.unmapped) l.unmapped = std::make_unique_for_overwrite<char32_t[]>(MaxSourceLine);
+    if (l.unmappedCount < MaxSourceLine) l.unmapped[l.unmappedCount++] = u;
 }
 
 char32_t TakeUnmapped(Scan& scan) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "params/pstr.h"
@@ -75,7 +76,7 @@ struct ListingState {
 
     // --- the characters that code page 437 lacks, in the order their stand-ins (the byte
     // Unmapped) were put in the line: the writer puts them back in that order.
-    char32_t unmapped[MaxSourceLine] = {};
+    std::unique_ptr<char32_t[]> unmapped;  // MaxSourceLine of them, made when first needed
     std::uint16_t unmappedCount = 0;
     std::uint16_t unmappedNext = 0;  // the next one the writer takes
 

@@ -2,6 +2,7 @@
 
 #include <stdio.h>  // fwrite_unlocked
 
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,23 +57,46 @@ bool ToPrinter(const Scan& scan) {
 // Room for a listing line in its output encoding.
 constexpr std::size_t EncodedRoom = 4 * MaxWrittenLine;
 
-// Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
-// character that code page 437 lacks either way.
-bool NeedsEncoding(std::string_view text, bool utf8, bool standIns) {
-    unsigned high = 0;
-    bool stand = false;
-    for (char c : text) {
-        high |= static_cast<unsigned char>(c);
-        stand |= c == Unmapped;
+// Whether the text holds a byte of 128 or more: eight bytes at a time, the last word
+// overlapping the one before (every listing line is looked at).
+inline bool AnyHighByte(const char* p, std::size_t n) {
+    std::uint64_t any = 0, w;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
     }
-    return (utf8 && (high & 0x80) != 0) || (standIns && stand);
+    return (any & 0x8080808080808080ull) != 0;
 }
 
-// The text in the output encoding, written to `buf` (EncodedRoom bytes) when it changes.
-std::string_view Encoded(Scan& scan, std::string_view text, bool utf8, char* buf) {
+// Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
+// character that code page 437 lacks either way.
+inline bool NeedsEncoding(std::string_view text, bool utf8, bool standIns) {
+    if (standIns && text.find(Unmapped) != std::string_view::npos) return true;
+    return utf8 && AnyHighByte(text.data(), text.size());
+}
+
+// The text in the output encoding: itself, or written to the page's buffer (EncodedRoom
+// bytes) when it changes.
+std::string_view EncodedText(Scan& scan, std::string_view text, bool utf8);
+inline std::string_view Encoded(Scan& scan, std::string_view text, bool utf8) {
     const ListingState& l = scan.listing;
     const bool standIns = l.unmappedNext < l.unmappedCount;
     if (!(utf8 || standIns) || !NeedsEncoding(text, utf8, standIns)) return text;
+    return EncodedText(scan, text, utf8);
+}
+
+std::string_view EncodedText(Scan& scan, std::string_view text, bool utf8) {
+    const ListingState& l = scan.listing;
+    const bool standIns = l.unmappedNext < l.unmappedCount;
+    std::unique_ptr<char[]>& room = scan.page.encoded;
+    if (!room) room = std::make_unique_for_overwrite<char[]>(EncodedRoom);
+    char* const buf = room.get();
     char* out = buf;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -243,10 +267,9 @@ void NextPage(Scan& scan) {
 void PrintWithOverprints(Scan& scan, std::string_view text) {
     const std::size_t margin = scan.Params.leftMargin;
     WaitForPrinter(scan);
-    char encoded[EncodedRoom];
     LineBuffer line;
     line.Spaces(margin);
-    line.Add(Encoded(scan, text, false, encoded));
+    line.Add(Encoded(scan, text, false));
     WriteOutputBytes(scan, line.view());
     const std::size_t length = line.size();
     for (const OverprintText* over : {&scan.listing.EmboldLine1, &scan.listing.EmboldLine2}) {
@@ -350,7 +373,9 @@ void XrefModeLine(Scan& scan, std::string_view text) {
 }  // namespace
 
 void ResetPageState(Scan& scan) {
+    std::unique_ptr<char[]> encoded = std::move(scan.page.encoded);  // kept for the run's files
     scan.page = PageState{};
+    scan.page.encoded = std::move(encoded);
     const ListingEncoding e = scan.hooks.listingEncoding;
     scan.page.utf8Output = e == ListingEncoding::Utf8 || (e == ListingEncoding::Locale && LocaleIsUtf8());
 }
@@ -436,6 +461,20 @@ void FlushOutput(Scan& scan) {
         FailOutput(scan);
 }
 
+namespace {
+
+// A line that is not held (the printer, a terminal): assembled here and written at once.
+[[gnu::noinline]] void WriteUnheldLine(Scan& scan, std::string_view text) {
+    LineBuffer line;
+    line.Spaces(scan.Params.leftMargin);
+    line.Add(text);
+    line.Add("\r\n");
+    WriteOutputBytes(scan, line.view());
+    FlushPrinter(scan);
+}
+
+}  // namespace
+
 void WriteOutputLine(Scan& scan, std::string_view text) {
     if (NothingListed(scan.Params)) return;
     scan.page.PageFinished = false;
@@ -450,8 +489,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         }
     }
     if (scan.hooks.html) HtmlOutputLine(scan, text);
-    char encoded[EncodedRoom];
-    text = Encoded(scan, text, scan.page.utf8Output && !ToPrinter(scan), encoded);
+    text = Encoded(scan, text, scan.page.utf8Output && !ToPrinter(scan));
     const RunState& run = scan.run;
     const std::size_t margin = scan.Params.leftMargin, n = margin + text.size() + 2;
     if (char* at = !scan.page.outputFailed && run.outputOpen && run.output ? HeldRoom(scan, n) : nullptr) {
@@ -462,12 +500,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         at[n - 1] = '\n';
         return;
     }
-    LineBuffer line;
-    line.Spaces(scan.Params.leftMargin);
-    line.Add(text);
-    line.Add("\r\n");
-    WriteOutputBytes(scan, line.view());
-    FlushPrinter(scan);
+    WriteUnheldLine(scan, text);
 }
 
 void WriteListingLine(Scan& scan, std::string_view text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "params/pstr.h"
@@ -31,6 +32,7 @@ struct PageState {
     bool clockRead = false;          // RunDate and RunTime hold the run's clock
     bool outputFailed = false;       // a write failed: the output is gone, nothing more is written
     bool utf8Output = false;         // lines go out as UTF-8 (not on the printer)
+    std::unique_ptr<char[]> encoded;  // a line in its output encoding, made when first needed
 };
 
 // The longest report line (cross-reference, maps, analysis); longer text is cut.
