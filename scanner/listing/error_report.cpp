@@ -58,7 +58,10 @@ PStr<80> SourceErrorText(const Scan& scan, int number, int argument) {
 }
 
 void ReportSourceError(Scan& scan, int number, int argument) {
-    const PStr<80> message = SourceErrorText(scan, number, argument);
+    PStr<80> message = SourceErrorText(scan, number, argument);
+    // The status line has no room for a character that code page 437 lacks.
+    for (std::size_t i = 0; i < message.size(); ++i)
+        if (message[i] == Unmapped) message[i] = '?';
     ShowSetupError(scan, message.view());  // the window shows its first 40 characters
     scan.run.errorsSeen = true;
     if (!IsFatalSourceError(number)) return;

@@ -119,6 +119,8 @@ TEST(ListingEncoding, CharactersMissingFromCodePage437ComeBack) {
     EXPECT_NE(o.out.find("5:\"\u0416\" is an unknown symbol.\r\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\"  X := 1 \u0416\"\r\n"), std::string::npos);
     EXPECT_NE(o.out.find("          ^5\r\n"), std::string::npos);
+    // The message line has no room for the character: it says "?", never the stand-in.
+    EXPECT_NE(o.err.find("Error 5:\"?\" is an unknown symbol."), std::string::npos) << o.err;
 }
 
 TEST(ListingEncoding, HypertextShowsEveryCharacter) {
