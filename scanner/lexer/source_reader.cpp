@@ -19,6 +19,18 @@ static_assert(Unmapped == CtrlZ);
 // A UTF-8 line's bytes kept for decoding: enough for a full line of 4-byte characters.
 constexpr std::size_t RawRoom = SourceLine::Capacity * 4;
 
+// The first byte of 128 or more in [p, p + n), or n; eight bytes at a time.
+std::size_t FirstHighByte(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) break;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
 // Characters in UTF-8 bytes: those that are not continuation bytes.
 std::size_t CountChars(const char* p, std::size_t n) {
     std::size_t k = 0;
@@ -54,49 +66,39 @@ bool SourceReader::Open(const std::string& hostPath) {
     data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
-    utf8_ = CheckUtf8();
+    utf8_ = decided_ = false;
     atStart_ = true;
     return true;
 }
 
-bool SourceReader::CheckUtf8() {
+void SourceReader::Decide(std::size_t at) {
+    decided_ = true;
     Utf8Check check;
     auto add = [&check](const char* p, std::size_t n) {
         const void* z = std::memchr(p, CtrlZ, n);  // nothing after a Ctrl-Z is read
         check.Add(p, z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : n);
-        return z == nullptr;
+        return z == nullptr && !check.Failed();
     };
-    if (inMemory_) {
-        add(data_, end_);
-    } else {
-        // The first piece stays in the buffer when it is the whole text; otherwise the
-        // file is read through once and then again from its start.
-        // A read that fails here fails again when the first line is read, and is reported then.
-        auto piece = [this] {
-            end_ = std::fread(buf_.get(), 1, BufferSize, file_);
-            pos_ = 0;
-            if (std::ferror(file_)) {
-                std::clearerr(file_);
-                end_ = 0;
-            }
-            return end_ > 0;
-        };
-        if (!piece()) return false;
-        bool more = add(data_, end_) && !check.Failed();
-        if (more && end_ == BufferSize) {
-            while (more && piece()) more = add(data_, end_) && !check.Failed();
-            if (std::fseek(file_, 0, SEEK_SET) != 0) throw std::ios_base::failure("error reading a source file");
-            std::clearerr(file_);
-            pos_ = end_ = 0;
-            eof_ = false;
+    bool more = add(data_ + at, end_ - at);
+    if (more && file_) {
+        // The rest of the file, read ahead into a buffer of its own; reading then goes on
+        // where it was. A read that fails here fails again when the text gets there.
+        const long back = std::ftell(file_);
+        if (back < 0) throw std::ios_base::failure("error reading a source file");
+        if (!ahead_) ahead_ = std::make_unique_for_overwrite<char[]>(BufferSize);
+        while (more) {
+            const std::size_t n = std::fread(ahead_.get(), 1, BufferSize, file_);
+            if (n == 0) break;
+            more = add(ahead_.get(), n);
         }
+        std::clearerr(file_);
+        if (std::fseek(file_, back, SEEK_SET) != 0) throw std::ios_base::failure("error reading a source file");
     }
-    const bool utf8 = check.Valid() && check.NonAscii();
-    if (utf8 && !raw_) {
+    utf8_ = check.Valid() && check.NonAscii();
+    if (utf8_ && !raw_) {
         raw_ = std::make_unique_for_overwrite<char[]>(RawRoom);
         originals_ = std::make_unique_for_overwrite<char32_t[]>(SourceLine::Capacity);
     }
-    return utf8;
 }
 
 void SourceReader::OpenMemory(std::string_view text) {
@@ -106,8 +108,9 @@ void SourceReader::OpenMemory(std::string_view text) {
     pos_ = 0;
     end_ = text.size();
     eof_ = false;
-    utf8_ = CheckUtf8();
+    utf8_ = decided_ = false;
     atStart_ = true;
+    if (const std::size_t at = FirstHighByte(data_, end_); at < end_) Decide(at);
 }
 
 void SourceReader::Close() {
@@ -132,6 +135,12 @@ bool SourceReader::Fill() {
         if (std::ferror(file_)) throw std::ios_base::failure("error reading a source file");
         eof_ = true;
         return false;
+    }
+    // Until a byte of 128 or more comes the text is ASCII, read alike either way; at the
+    // first one the rest of the text decides.
+    if (!decided_) {
+        const std::size_t at = FirstHighByte(data_, end_);
+        if (at < end_) Decide(at);
     }
     return true;
 }
@@ -204,7 +213,15 @@ bool SourceReader::ReadLine(SourceLine& line) {
         return true;
     };
     for (;;) {
-        if (pos_ >= end_ && !Fill()) return finish(false);  // last line without a line end
+        if (pos_ >= end_) {
+            const bool was = utf8_;
+            if (!Fill()) return finish(false);  // last line without a line end
+            if (utf8_ != was) {  // decided as the piece came in: what the line holds is ASCII
+                std::memcpy(raw_.get(), line.s, line.size());
+                rawSize_ = line.size();
+                rawChars_ = total;
+            }
+        }
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
         const char* stop = FindLineStop(start, avail);

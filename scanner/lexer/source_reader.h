@@ -44,7 +44,7 @@ public:
     bool AtEnd();
     void Close();
 
-    // The text is read as UTF-8 (known once it is open).
+    // The text is read as UTF-8 (known from its first byte of 128 or more on).
     bool Utf8() const { return utf8_; }
     // The characters of the last line read that stand as Unmapped, by column (index 0 for
     // column 1), or nil when the line has none.
@@ -54,8 +54,9 @@ public:
 
 private:
     bool Fill();
-    // Whether the text is valid UTF-8 with non-ASCII characters (read ahead, then rewound).
-    bool CheckUtf8();
+    // At the text's first byte of 128 or more, found at data_[at] (all before it ASCII):
+    // whether the text is valid UTF-8 from there to its end (read ahead, then gone back).
+    void Decide(std::size_t at);
     // The UTF-8 line collected in raw_ into `line`.
     void DecodeLine(SourceLine& line);
 
@@ -66,6 +67,8 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;  // the file or a Ctrl-Z has ended the text
     bool utf8_ = false;
+    bool decided_ = false;  // the text's encoding is known (ASCII so far until it is)
+    std::unique_ptr<char[]> ahead_;  // the rest of a file, read ahead to decide
     bool atStart_ = false;  // no line read yet: a UTF-8 text's byte order mark is skipped
     // A UTF-8 line's bytes before decoding (as many as its capacity can take), the
     // characters standing as Unmapped, and what did not fit.
