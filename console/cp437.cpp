@@ -1,5 +1,11 @@
 #include "console/cp437.h"
 
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
 namespace kaldo {
 
 // clang-format off
@@ -29,6 +35,111 @@ int UnicodeToCp437(char32_t u) {
     for (int c = 1; c < 256; ++c)
         if (Cp437Table[static_cast<std::size_t>(c)] == u) return c;
     return -1;
+}
+
+namespace {
+
+constexpr std::array<Utf8Code, 256> MakeUtf8Table() {
+    std::array<Utf8Code, 256> t{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        const char32_t u = c < 128 ? static_cast<char32_t>(c) : Cp437Table[c];
+        Utf8Code& e = t[c];
+        if (u < 0x80) {
+            e.bytes[0] = static_cast<char>(u);
+            e.size = 1;
+        } else if (u < 0x800) {
+            e.bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+            e.bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+            e.size = 2;
+        } else {
+            e.bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+            e.bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            e.bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+            e.size = 3;
+        }
+    }
+    return t;
+}
+
+// The characters of bytes 128..255, sorted, for the way back.
+struct HighEntry {
+    char32_t u;
+    std::uint8_t byte;
+};
+constexpr std::array<HighEntry, 128> MakeHighIndex() {
+    std::array<HighEntry, 128> t{};
+    for (std::size_t c = 128; c < 256; ++c) t[c - 128] = {Cp437Table[c], static_cast<std::uint8_t>(c)};
+    std::sort(t.begin(), t.end(), [](const HighEntry& a, const HighEntry& b) { return a.u < b.u; });
+    return t;
+}
+constexpr auto HighIndex = MakeHighIndex();
+
+}  // namespace
+
+const std::array<Utf8Code, 256> Cp437Utf8Table = MakeUtf8Table();
+
+int UnicodeToCp437High(char32_t u) {
+    const auto at = std::lower_bound(HighIndex.begin(), HighIndex.end(), u,
+                                     [](const HighEntry& e, char32_t v) { return e.u < v; });
+    return at != HighIndex.end() && at->u == u ? at->byte : -1;
+}
+
+void Utf8Check::Add(const char* p, std::size_t n) {
+    if (!valid_) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<std::uint8_t>(p[i]);
+        if (need_ == 0) {
+            if (b < 0x80) {
+                // ASCII runs, the most of any source, eight bytes at a time.
+                std::uint64_t w;
+                while (i + 9 <= n && (std::memcpy(&w, p + i + 1, 8), (w & 0x8080808080808080ull) == 0)) i += 8;
+                continue;
+            }
+            nonAscii_ = true;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need_ = 2;
+                if (b == 0xE0) lo_ = 0xA0;  // no overlong form
+                if (b == 0xED) hi_ = 0x9F;  // no surrogate
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need_ = 3;
+                if (b == 0xF0) lo_ = 0x90;
+                if (b == 0xF4) hi_ = 0x8F;  // nothing past U+10FFFF
+            } else {
+                valid_ = false;
+                return;
+            }
+            continue;
+        }
+        if (b < lo_ || b > hi_) {
+            valid_ = false;
+            return;
+        }
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        --need_;
+    }
+}
+
+std::size_t DecodeUtf8(const char* p, std::size_t n, char32_t& u) {
+    const auto b = static_cast<std::uint8_t>(p[0]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (len > n) len = n;
+    u = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t i = 1; i < len; ++i) u = (u << 6) | (static_cast<std::uint8_t>(p[i]) & 0x3F);
+    return len;
+}
+
+bool LocaleIsUtf8() {
+    static const bool utf8 = [] {
+        std::setlocale(LC_CTYPE, "");
+        const char* set = nl_langinfo(CODESET);
+        return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+    }();
+    return utf8;
 }
 
 void AppendUtf8(std::string& out, char32_t u) {

@@ -109,6 +109,7 @@ bool ListOneFile(const BatchOptions& options, const ParamBlock& record, const st
     if (options.clock) scan.hooks.clock = options.clock;
     scan.hooks.xrefFiles = options.xrefFiles;
     scan.hooks.batchInputs = options.inputFiles;
+    scan.hooks.listingEncoding = options.encoding;
     if (options.output) {
         if (*options.output == "-")
             scan.hooks.listingStream = out;

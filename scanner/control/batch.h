@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/core/scan.h"  // ListingEncoding
+
 namespace kaldo {
 
 class TagsFile;
@@ -28,6 +30,7 @@ struct BatchOptions {
     std::string keys;                   // --keys
     int jobs = 1;                       // -j, --jobs
     bool quiet = false;                 // -q, --quiet
+    ListingEncoding encoding = ListingEncoding::Locale;  // --encoding
     bool help = false, version = false;
     std::vector<std::string> files;
     std::function<std::tm()> clock;     // not an option: the runs' date and time (tests fix it)

@@ -106,6 +106,16 @@ bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions
                 error = "option '" + std::string(name) + "' needs a number of at least 1, not '" + value + "'";
                 return false;
             }
+        } else if (name == "--encoding") {
+            if (!take()) return false;
+            if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+                options.encoding = ListingEncoding::Utf8;
+            } else if (value == "cp437" || value == "CP437") {
+                options.encoding = ListingEncoding::Cp437;
+            } else {
+                error = "option '--encoding' needs utf-8 or cp437, not '" + value + "'";
+                return false;
+            }
         } else if (name == "-q" || name == "--quiet") {
             if (!noValue()) return false;
             options.quiet = true;
@@ -162,6 +172,10 @@ Lists and cross-references Pascal source files without a screen, one run per FIL
                          outputs and messages are those of -j 1, messages grouped per file in
                          input order. Files are listed one after another when runs could
                          meet (XREF files written, one listing file or the printer for all)
+      --encoding ENC     the listing's characters: utf-8 or cp437 (default: UTF-8 when the
+                         locale's character set is UTF-8, code page 437 otherwise; a printer
+                         always gets code page 437). Sources are read as UTF-8 when they are
+                         valid UTF-8 with non-ASCII characters, as code page 437 otherwise
   -q, --quiet            no informational messages on standard error (errors still appear)
       --help             show this text
       --version          show the version

@@ -296,6 +296,7 @@ void ScanFile(Scan& scan) {
     if (scan.parse.LexicalLevel != 1) ReportSourceError(scan, Err::UnmatchedLevels);
     if (tok.TokenKind != Token::Period && run.unitState != UnitState::NoHeading)
         ReportSourceError(scan, Err::Expected, static_cast<int>(Token::Period));
+    ListRestOfLine(scan);
     FlushLine(scan);
     // The last page is closed whenever the listing has pages at all.
     if (p.sourceListing != SourceListingMode::Off &&

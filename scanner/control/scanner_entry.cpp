@@ -90,6 +90,7 @@ int ScannerMain(const std::vector<std::string_view>& args) {
     ScanSession scan(con);
     scan.Params = params;
     scan.run.launchedByDriver = launched;
+    scan.hooks.listingEncoding = ListingEncoding::Locale;
     if (!sc.terminal) {
         const std::string name = params.inputFile.str();
         scan.hooks.message = [name](StatusKind kind, std::string_view text) {

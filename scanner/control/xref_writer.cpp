@@ -136,6 +136,8 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
     h.kind = static_cast<std::uint16_t>(isUnit ? XrefKind::Unit : XrefKind::Text);
     h.dependencyCount = static_cast<std::uint16_t>(deps.size());
     h.identCount = static_cast<std::uint16_t>(order.size());
+    h.longNameCount = static_cast<std::uint16_t>(std::count_if(
+        order.begin(), order.end(), [](const IdentEntry* e) { return e->name.size() > XrefRecordNameLength; }));
     AppendRecord(image, h);
 
     XrefUnitHeader u{};
@@ -174,6 +176,13 @@ bool BuildImage(Scan& scan, const IdentEntry* owner, DosStamp tag, std::vector<s
         SlotOf(r, FieldsSlot) = encode(e->fields);
         SlotOf(r, NextFieldSlot) = encode(e->nextField);
         AppendRecord(image, r);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i]->name.size() <= XrefRecordNameLength) continue;
+        XrefLongNameRecord l{};
+        l.record = static_cast<std::uint16_t>(i + 1);
+        l.name = order[i]->name;
+        AppendRecord(image, l);
     }
     return true;
 }

@@ -69,6 +69,9 @@ enum class StatusKind : std::uint8_t {
 enum class UnitState : std::uint8_t { Program = 0, Unit = 1, NoHeading = 2 };
 // Where the listing goes.
 enum class OutputKind : std::uint8_t { DiskFile = 0, Printer = 2 };
+// The listing's character encoding: the locale's (UTF-8 when its character set is UTF-8,
+// code page 437 otherwise), or one chosen. A printer device always gets code page 437.
+enum class ListingEncoding : std::uint8_t { Locale, Utf8, Cp437 };
 
 // Printer ports LPT1..LPT3, COM1, COM2 (printerPort 0..4) and the devices they write to.
 using PrinterDeviceTable = std::array<std::string, 5>;
@@ -101,6 +104,9 @@ struct ScanHooks {
     // The source is of the later dialect from its start: SYSTEM's 7.0 additions are not
     // hidden (the generator sets it for the 7.0 standard units).
     bool laterDialect = false;
+    // The listing's character encoding (kaldoscn and kaldolist follow the locale unless
+    // told otherwise; tests get code page 437 whatever the locale).
+    ListingEncoding listingEncoding = ListingEncoding::Cp437;
     // When set, the run also gathers what the hypertext listing needs.
     HtmlCapture* html = nullptr;
     // When set, XREF files are read through this store of parsed files (a batch run over many sources).

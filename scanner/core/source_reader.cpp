@@ -1,7 +1,10 @@
 #include "scanner/core/source_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ios>
+
+#include "console/cp437.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +15,28 @@ namespace kaldo {
 namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 constexpr char CtrlZ = 26;
+static_assert(Unmapped == CtrlZ);
+// A UTF-8 line's bytes kept for decoding: enough for a full line of 4-byte characters.
+constexpr std::size_t RawRoom = SourceLine::Capacity * 4;
+
+// The first byte of 128 or more in [p, p + n), or n; eight bytes at a time.
+std::size_t FirstHighByte(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) break;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
+// Characters in UTF-8 bytes: those that are not continuation bytes.
+std::size_t CountChars(const char* p, std::size_t n) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
+    return k;
+}
 
 // The first line end or Ctrl-Z in [p, p + n), or p + n: one pass for both, sixteen bytes at
 // a time where the machine allows (never reading past p + n).
@@ -41,7 +66,39 @@ bool SourceReader::Open(const std::string& hostPath) {
     data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
+    utf8_ = decided_ = false;
+    atStart_ = true;
     return true;
+}
+
+void SourceReader::Decide(std::size_t at) {
+    decided_ = true;
+    Utf8Check check;
+    auto add = [&check](const char* p, std::size_t n) {
+        const void* z = std::memchr(p, CtrlZ, n);  // nothing after a Ctrl-Z is read
+        check.Add(p, z ? static_cast<std::size_t>(static_cast<const char*>(z) - p) : n);
+        return z == nullptr && !check.Failed();
+    };
+    bool more = add(data_ + at, end_ - at);
+    if (more && file_) {
+        // The rest of the file, read ahead into a buffer of its own; reading then goes on
+        // where it was. A read that fails here fails again when the text gets there.
+        const long back = std::ftell(file_);
+        if (back < 0) throw std::ios_base::failure("error reading a source file");
+        if (!ahead_) ahead_ = std::make_unique_for_overwrite<char[]>(BufferSize);
+        while (more) {
+            const std::size_t n = std::fread(ahead_.get(), 1, BufferSize, file_);
+            if (n == 0) break;
+            more = add(ahead_.get(), n);
+        }
+        std::clearerr(file_);
+        if (std::fseek(file_, back, SEEK_SET) != 0) throw std::ios_base::failure("error reading a source file");
+    }
+    utf8_ = check.Valid() && check.NonAscii();
+    if (utf8_ && !raw_) {
+        raw_ = std::make_unique_for_overwrite<char[]>(RawRoom);
+        originals_ = std::make_unique_for_overwrite<char32_t[]>(SourceLine::Capacity);
+    }
 }
 
 void SourceReader::OpenMemory(std::string_view text) {
@@ -51,6 +108,9 @@ void SourceReader::OpenMemory(std::string_view text) {
     pos_ = 0;
     end_ = text.size();
     eof_ = false;
+    utf8_ = decided_ = false;
+    atStart_ = true;
+    if (const std::size_t at = FirstHighByte(data_, end_); at < end_) Decide(at);
 }
 
 void SourceReader::Close() {
@@ -60,6 +120,7 @@ void SourceReader::Close() {
     data_ = nullptr;
     pos_ = end_ = 0;
     eof_ = true;
+    utf8_ = false;
 }
 
 bool SourceReader::Fill() {
@@ -75,6 +136,12 @@ bool SourceReader::Fill() {
         eof_ = true;
         return false;
     }
+    // Until a byte of 128 or more comes the text is ASCII, read alike either way; at the
+    // first one the rest of the text decides.
+    if (!decided_) {
+        const std::size_t at = FirstHighByte(data_, end_);
+        if (at < end_) Decide(at);
+    }
     return true;
 }
 
@@ -83,29 +150,103 @@ bool SourceReader::AtEnd() {
     return !Fill() || data_[pos_] == CtrlZ;
 }
 
+void SourceReader::DecodeLine(SourceLine& line) {
+    const char* p = raw_.get();
+    const std::size_t n = rawSize_;
+    std::size_t i = 0, col = 0;
+    for (; i < n && col < line.Capacity; ++col) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x80) {
+            line.s[col] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t u;
+        i += DecodeUtf8(p + i, n - i, u);
+        const int c = UnicodeToCp437High(u);
+        if (c >= 0) {
+            line.s[col] = static_cast<char>(c);
+        } else {
+            line.s[col] = Unmapped;
+            originals_[col] = u;
+            lineUnmapped_ = true;
+        }
+    }
+    line.len = static_cast<std::uint16_t>(col);
+    overflow_ = rawChars_ - col;
+}
+
 bool SourceReader::ReadLine(SourceLine& line) {
     line.clear();
+    lineUnmapped_ = false;
+    overflow_ = 0;
     if (AtEnd()) {
         eof_ = true;
         return false;
     }
+    if (atStart_) {
+        atStart_ = false;
+        if (utf8_ && end_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
+            pos_ += 3;
+            if (AtEnd()) return true;  // nothing but the mark: one empty line
+        }
+    }
+    // The line's bytes are kept in the line (code page 437) or for decoding (UTF-8);
+    // `total` counts them, a final CR included.
+    std::size_t total = 0;
+    bool lastCr = false;
+    rawSize_ = rawChars_ = 0;
+    auto finish = [&](bool lineEnd) {
+        if (lineEnd && lastCr) {  // CR LF
+            --total;
+            if (utf8_) {
+                --rawChars_;
+                if (rawSize_ == total + 1) --rawSize_;
+            } else if (line.size() > total) {
+                line.truncate(total);
+            }
+        }
+        if (utf8_)
+            DecodeLine(line);
+        else
+            overflow_ = total - line.size();
+        return true;
+    };
     for (;;) {
-        if (pos_ >= end_ && !Fill()) return true;  // last line without a line end
+        if (pos_ >= end_) {
+            const bool was = utf8_;
+            if (!Fill()) return finish(false);  // last line without a line end
+            if (utf8_ != was) {  // decided as the piece came in: what the line holds is ASCII
+                std::memcpy(raw_.get(), line.s, line.size());
+                rawSize_ = line.size();
+                rawChars_ = total;
+            }
+        }
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
         const char* stop = FindLineStop(start, avail);
         const std::size_t seg = static_cast<std::size_t>(stop - start);
-        line.append(std::string_view(start, seg));  // dropped past the capacity
+        if (seg != 0) {
+            total += seg;
+            lastCr = start[seg - 1] == '\r';
+            if (!utf8_) [[likely]] {
+                line.append(std::string_view(start, seg));  // counted, not kept, past the capacity
+            } else {
+                const std::size_t k = std::min(seg, RawRoom - rawSize_);
+                std::memcpy(raw_.get() + rawSize_, start, k);
+                rawSize_ += k;
+                rawChars_ += CountChars(start, seg);
+            }
+        }
         if (seg < avail && *stop == CtrlZ) {
             eof_ = true;
             pos_ = end_ = pos_ + seg;  // nothing after the Ctrl-Z is read
-            return true;
+            return finish(false);
         }
         pos_ += seg;
         if (seg < avail) {
             ++pos_;
-            if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
-            return true;
+            return finish(true);
         }
     }
 }

@@ -9,9 +9,9 @@ namespace {
 constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The word in `out` in the given case.
-void CaseInPlace(CaseMode mode, PStr<20>& out) {
-    const std::size_t n = out.size();
+}  // namespace
+
+void CaseText(CaseMode mode, char* out, std::size_t n) {
     switch (mode) {
         case CaseMode::Upper:
             for (std::size_t i = 0; i < n; ++i) out[i] = Upper(out[i]);
@@ -39,6 +39,11 @@ void CaseInPlace(CaseMode mode, PStr<20>& out) {
     }
 }
 
+namespace {
+template <std::size_t N>
+void CaseInPlace(CaseMode mode, PStr<N>& out) {
+    CaseText(mode, out.s, out.size());
+}
 }  // namespace
 
 PStr<20> CaseAs(CaseMode mode, std::string_view word) {
@@ -52,8 +57,8 @@ PStr<20> CaseWord(const Scan& scan, std::string_view word, bool reserved) {
     return CaseAs(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, word);
 }
 
-PStr<20> CaseWord(const Scan& scan, const PStr<20>& word, bool reserved) {
-    PStr<20> out = word;
+PStr<63> CaseWord(const Scan& scan, const PStr<63>& word, bool reserved) {
+    PStr<63> out = word;
     CaseInPlace(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, out);
     return out;
 }

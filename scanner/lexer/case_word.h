@@ -19,6 +19,9 @@ PStr<20> CaseWord(const Scan& scan, std::string_view word);
 
 // A word whose reserved-word status is known (the token scanner has looked it up).
 PStr<20> CaseWord(const Scan& scan, std::string_view word, bool reserved);
-PStr<20> CaseWord(const Scan& scan, const PStr<20>& word, bool reserved);
+// An identifier or reserved word as the token scanner read it (every character kept).
+PStr<63> CaseWord(const Scan& scan, const PStr<63>& word, bool reserved);
+// The word in `text` in the given case, in place.
+void CaseText(CaseMode mode, char* text, std::size_t n);
 
 }  // namespace kaldo

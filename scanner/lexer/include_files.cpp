@@ -100,18 +100,16 @@ bool EndIncludeFile(Scan& scan) {
 
 // Back in the main file: its next line (the one after the directive's) is taken up.
 void ResumeMainFile(Scan& scan) {
-    TokenScanner& t = scan.tok;
-    if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
+    ReadSourceLine(scan, scan.run.input);
     BeginSourceLine(scan, true);
 }
 
 // The next line of the current include file, ending used-up files on the way. False when
 // reading is back in the main file.
 bool NextIncludeLine(Scan& scan) {
-    TokenScanner& t = scan.tok;
     IncludeState& in = scan.incl;
     for (;;) {
-        if (in.files[in.IncludeDepth]->ReadLine(t.LineBuffer)) {
+        if (ReadSourceLine(scan, *in.files[in.IncludeDepth])) {
             BeginSourceLine(scan, true);
             return true;
         }
@@ -297,12 +295,11 @@ void OpenPendingInclude(Scan& scan) {
     // Its first non-empty line; a file without one ends before anything is read.
     bool gotLine = false;
     try {
-        while ((gotLine = file->ReadLine(t.LineBuffer)) && t.LineBuffer.empty()) {
+        while ((gotLine = ReadSourceLine(scan, *file)) && t.LineBuffer.empty()) {
         }
     } catch (const std::ios_base::failure&) {
         ReportSourceError(scan, ErrIncludeRead);
     }
-    if (!gotLine) t.LineBuffer.clear();
     in.endsAtOnce = !gotLine;
     BeginSourceLine(scan, false);
     scan.listing.IncludeLineNumber[depth] = 0;

@@ -15,7 +15,7 @@ void HideLaterSystemNames(Scan& scan) {
         return;
     }
     // Looked up as the token scanner's key, which is restored after.
-    const PStr<20> key = scan.tok.IdentKey;
+    const IdentKeyText key = scan.tok.IdentKey;
     std::size_t n = 0;
     for (std::string_view name : LaterSystemNames) {
         scan.tok.IdentKey.assign(name);

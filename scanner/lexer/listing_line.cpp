@@ -11,9 +11,11 @@ void ResetListingLine(Scan& scan) {
     ListingState& l = scan.listing;
     auto lineSink = std::move(l.lineSink);
     ListingLineSink* const sink = l.sink;
+    auto unmapped = std::move(l.unmapped);  // kept for the run's files
     l = ListingState{};
     l.lineSink = std::move(lineSink);
     l.sink = sink;
+    l.unmapped = std::move(unmapped);
     l.LevelLineNumber[1] = 1;
 }
 
@@ -25,7 +27,18 @@ void AppendListingChar(Scan& scan, char c) {
     scan.listing.ListingLine.push_back(c);
 }
 
-void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
+void NoteUnmapped(Scan& scan, char32_t u) {
+    ListingState& l = scan.listing;
+    if (!l.unmapped) l.unmapped = std::make_unique_for_overwrite<char32_t[]>(MaxSourceLine);
+    if (l.unmappedCount < MaxSourceLine) l.unmapped[l.unmappedCount++] = u;
+}
+
+char32_t TakeUnmapped(Scan& scan) {
+    ListingState& l = scan.listing;
+    return l.unmappedNext < l.unmappedCount ? l.unmapped[l.unmappedNext++] : 0;
+}
+
+void AppendListedWord(Scan& scan, const PStr<63>& word, bool reserved) {
     ListingText& line = scan.listing.ListingLine;
     const std::size_t at = line.size();
     const EmboldMode mode = scan.Params.reservedWordEmbolding;
@@ -34,7 +47,7 @@ void AppendListedWord(Scan& scan, const PStr<20>& word, bool reserved) {
     if (overprint || at + word.Capacity > line.Capacity) return AppendListedWord(scan, word.view(), reserved);
     // The word's whole storage at once; what lies past its length is past the line's too.
     std::memcpy(line.s + at, word.s, word.Capacity);
-    line.len = static_cast<std::uint8_t>(at + word.size());
+    line.len = static_cast<std::uint16_t>(at + word.size());
 }
 
 void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "params/pstr.h"
 #include "scanner/core/justified.h"
+#include "scanner/core/long_text.h"
 
 namespace kaldo {
 
@@ -17,7 +19,8 @@ struct Scan;
 constexpr int MaxIncludeDepth = 8;
 constexpr int DiagramColumns = 8;
 
-using ListingText = PStr<200>;
+// A source line whole with its prefix columns, automatic and active-routine comments.
+using ListingText = LongText<MaxSourceLine + 256>;
 using OverprintText = PStr<132>;
 
 // Where the listing line goes above the lexer: the finished line to the listing, and
@@ -41,6 +44,12 @@ struct ListingState {
     OverprintText EmboldLine1{};  // printer overprint: the reserved words struck again
     OverprintText EmboldLine2{};  // printer overprint: underscores under the reserved words
 
+    // --- the characters that code page 437 lacks, in the order their stand-ins (the byte
+    // Unmapped) were put in the line: the writer puts them back in that order.
+    std::unique_ptr<char32_t[]> unmapped;  // MaxSourceLine of them, made when first needed
+    std::uint16_t unmappedCount = 0;
+    std::uint16_t unmappedNext = 0;  // the next one the writer takes
+
     // --- counters and levels
     std::uint16_t MainLineNumber = 1;
     std::uint16_t IncludeLineNumber[MaxIncludeDepth + 1] = {};  // [1..8]
@@ -63,14 +72,19 @@ struct ListingState {
 // Resets the line and counters for a new file's scan (keeps the line sink).
 void ResetListingLine(Scan& scan);
 
-// Appends text to the listing line (what does not fit in 200 characters is dropped).
+// Appends text to the listing line (what does not fit is dropped).
 void AppendListing(Scan& scan, std::string_view text);
 void AppendListingChar(Scan& scan, char c);
+// The character that the stand-in about to be appended stands for.
+void NoteUnmapped(Scan& scan, char32_t u);
+// The character for the next stand-in written, or 0 when none is recorded (the stand-in
+// then stands for itself).
+char32_t TakeUnmapped(Scan& scan);
 
 // Appends a word in its listed form; a reserved word is also set in the overprint lines
 // as the embolding option asks.
 void AppendListedWord(Scan& scan, std::string_view casedWord, bool reserved);
-void AppendListedWord(Scan& scan, const PStr<20>& casedWord, bool reserved);
+void AppendListedWord(Scan& scan, const PStr<63>& casedWord, bool reserved);
 
 // The end of a source line: the prefix columns and the active-routine comment, the write
 // through the paging writer (wrapped on the printer), the line counters and the status

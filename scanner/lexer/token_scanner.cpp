@@ -1,6 +1,7 @@
 #include "scanner/lexer/token_scanner.h"
 
 #include <array>
+#include <string>
 
 #include "scanner/core/error_report.h"
 #include "scanner/core/scan.h"
@@ -47,6 +48,9 @@ constexpr bool IsHex(char c) { return Is(Upper(c), HexDigit); }
 
 static_assert(IsStarter('_') && !IsStarter('0') && IsIdentChar('9') && IsHex('f') && !IsHex('g'));
 
+// The characters of a literal that its token text keeps.
+constexpr std::size_t LiteralTextLength = 20;
+
 constexpr std::string_view StopPrompt = "Do you wish to stop scanning? <Y,N>: ";
 constexpr std::size_t StopPromptBlank = 38;  // columns blanked after the answer
 
@@ -74,13 +78,23 @@ char PeekAfterNext(const TokenScanner& t) {
     return t.Column + 1u <= t.activeEnd ? t.LineBuffer[t.Column] : NoChar;
 }
 
-void Fetch(Scan& scan) {
+// The characters that the stand-ins in the line's [from, to) stand for, as they go into
+// the listing line. Only lines of a UTF-8 text with characters that code page 437 lacks.
+[[gnu::noinline, gnu::cold]] void NoteUnmappedSpan(Scan& scan, std::size_t from, std::size_t to) {
+    const TokenScanner& t = scan.tok;
+    for (std::size_t i = from; i < to; ++i)
+        if (t.LineBuffer[i] == Unmapped) NoteUnmapped(scan, t.lineOriginals[i]);
+}
+
+[[gnu::always_inline]] inline void Fetch(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.CurChar = t.LineBuffer[t.Column - 1];
     if (t.Column < t.activeEnd) t.NextChar = t.LineBuffer[t.Column];
     ++t.Column;
     // Identifier and reserved-word text reaches the listing as a whole, cased.
     if (t.TokenKind == Token::Ident || (t.TokenKind == Token::None && IsStarter(t.CurChar))) return;
+    if (t.lineOriginals) [[unlikely]]
+        NoteUnmappedSpan(scan, t.Column - 2u, t.Column - 1u);
     AppendListingChar(scan, t.CurChar);
 }
 
@@ -106,9 +120,11 @@ inline void MoveOnTo(TokenScanner& t, std::size_t to) {
 
 // StepChar for each character of the main file line's [from, to), in one step: blanks
 // between tokens and comment text, which reach the listing line as they stand.
-void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
     TokenScanner& t = scan.tok;
     const std::size_t n = to - from;
+    if (t.lineOriginals) [[unlikely]]
+        NoteUnmappedSpan(scan, from, to);
     AppendListing(scan, t.LineBuffer.view().substr(from, n));
     if (scan.Params.codeAnalysis == OnOff::On) {
         t.programChars += static_cast<std::uint32_t>(n);
@@ -317,15 +333,27 @@ bool KeepsDirectivesDue(const TokenScanner& t) {
     return (w >= Rw::Far && w <= Rw::Assembler) || w == Rw::Forward || w == Rw::Interrupt || w == Rw::Virtual;
 }
 
+// An identifier longer than its kept characters: listed whole from the line, cased as a
+// whole (it lies on the line just read, ending before Column).
+void AppendLongWord(Scan& scan, std::size_t length, CaseMode mode) {
+    const TokenScanner& t = scan.tok;
+    const std::size_t end = t.Column - 1u, from = end - length;
+    ListingText& line = scan.listing.ListingLine;
+    const std::size_t at = line.size();
+    line.append(t.LineBuffer.view().substr(from, length));
+    if (mode == CaseMode::Upper || mode == CaseMode::Lower || mode == CaseMode::Forml)
+        CaseText(mode, line.s + at, line.size() - at);
+}
+
 void ScanIdentifier(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
     CapturePosition(scan);
-    // The word as written and in upper case, built together; past 20 characters it is
-    // read, not kept.
+    // The word as written and in upper case, built together; past 63 characters it is
+    // read, not kept (the listing still shows it whole).
     constexpr std::size_t Room = decltype(t.RawText)::Capacity;
     static_assert(Room == decltype(t.IdentKey)::Capacity);
-    std::size_t kept = 1;
+    std::size_t kept = 1, length = 1;
     t.RawText.s[0] = t.CurChar;
     t.IdentKey.s[0] = Upper(t.CurChar);
     if (t.InMainFile) {
@@ -337,6 +365,7 @@ void ScanIdentifier(Scan& scan) {
         if (t.NextChar == (from < end ? line[from] : NoChar)) {
             std::size_t to = from;
             for (char c; to < end && IsIdentChar(c = line[to]); ++to) {
+                ++length;
                 if (kept == Room) continue;
                 t.RawText.s[kept] = c;
                 t.IdentKey.s[kept++] = Upper(c);
@@ -349,6 +378,7 @@ void ScanIdentifier(Scan& scan) {
     }
     while (IsIdentChar(t.NextChar)) {
         GetChar(scan);
+        ++length;
         if (kept == Room) continue;
         t.RawText.s[kept] = t.CurChar;
         t.IdentKey.s[kept++] = Upper(t.CurChar);
@@ -366,7 +396,7 @@ void ScanIdentifier(Scan& scan) {
     // Assembler text is listed as written.
     const CaseMode mode = reserved ? scan.Params.reserveWordCase
                                    : t.inAsm ? CaseMode::AsIs : scan.Params.identifierCase;
-    const PStr<20>* listed = &t.RawText;  // As Is, and any value a damaged record holds
+    const PStr<63>* listed = &t.RawText;  // As Is, and any value a damaged record holds
     if (mode == CaseMode::Upper) {
         listed = &t.IdentKey;
     } else if (mode == CaseMode::Lower || mode == CaseMode::Forml) {
@@ -375,6 +405,8 @@ void ScanIdentifier(Scan& scan) {
     }
     if (listed != &t.TokenText) t.TokenText = *listed;
     if (scan.hooks.html && !reserved) scan.listing.sink->HtmlWord(scan);
+    if (length > kept) [[unlikely]]
+        return AppendLongWord(scan, length, mode);
     AppendListedWord(scan, *listed, reserved);
 }
 
@@ -427,6 +459,7 @@ void ScanNumber(Scan& scan) {
         GetChar(scan);
         t.IdentKey.push_back(Upper(t.CurChar));
     }
+    t.IdentKey.truncate(LiteralTextLength);  // a number's text keeps 20 characters, as a literal's
     t.RawText = t.IdentKey;
     t.TokenText = t.IdentKey;
 }
@@ -483,7 +516,7 @@ void ScanLiteral(Scan& scan) {
     const std::string_view v = t.StringValue.view();
     if ((v.size() == 3 && v[0] == '\'') || (v.size() == 2 && v[0] == '^') || (v.size() < 5 && v[0] == '#'))
         t.TokenKind = Token::Char;
-    t.RawText.assign(v.substr(0, t.RawText.Capacity));
+    t.RawText.assign(v.substr(0, LiteralTextLength));
     t.TokenText = t.RawText;
 }
 
@@ -607,8 +640,36 @@ void ResetTokenScanner(Scan& scan) {
 
 void OpenMainText(Scan& scan, std::string_view text) { scan.run.input.OpenMemory(text); }
 
+namespace {
+
+// A line longer than any line read whole: what is not read is said, never dropped unseen.
+void ReportOverflow(Scan& scan, const SourceReader& from) {
+    if (from.Overflow() == 0) return;
+    const ListingState& l = scan.listing;
+    const int depth = scan.tok.InMainFile ? 0 : scan.incl.IncludeDepth;
+    const unsigned number = depth == 0 ? l.MainLineNumber : l.IncludeLineNumber[depth] + 1u;
+    std::string text = depth == 0 ? "line " : scan.incl.IncludeNames[depth] + ": line ";
+    text += std::to_string(number) + ": " + std::to_string(from.Overflow()) + " characters after column " +
+            std::to_string(MaxSourceLine) + " are neither scanned nor listed";
+    StatusText(scan, 1, 1, text, StatusKind::Detail);
+}
+
+}  // namespace
+
+bool ReadSourceLine(Scan& scan, SourceReader& from) {
+    TokenScanner& t = scan.tok;
+    const bool got = from.ReadLine(t.LineBuffer);
+    if (!got) t.LineBuffer.clear();
+    t.lineOriginals = got ? from.Originals() : nullptr;
+    if (got && from.Overflow() != 0) [[unlikely]]
+        ReportOverflow(scan, from);
+    return got;
+}
+
 void TakeFirstLine(Scan& scan) {
     scan.tok.LineBuffer = scan.run.sourceLine;
+    scan.tok.lineOriginals = scan.run.input.Originals();
+    ReportOverflow(scan, scan.run.input);
     scan.tok.TokenKind = Token::None;
     StartLine(scan);
 }
@@ -622,6 +683,16 @@ void BeginSourceLine(Scan& scan, bool newLevels) {
     if (newLevels) return StartLine(scan);
     scan.tok.Column = 1;
     scan.tok.activeEnd = ActiveEnd(scan, scan.tok.LineBuffer.size());
+}
+
+void ListRestOfLine(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (t.AtEndOfText || t.Column > t.activeEnd) return;
+    const std::size_t from = t.Column - 1u;
+    if (t.lineOriginals) NoteUnmappedSpan(scan, from, t.activeEnd);
+    AppendListing(scan, t.LineBuffer.view().substr(from, t.activeEnd - from));
+    t.Column = static_cast<std::uint16_t>(t.activeEnd + 1);
+    t.NextChar = NoChar;
 }
 
 void CapturePosition(Scan& scan) {
@@ -667,7 +738,7 @@ void GetChar(Scan& scan) {
         }
         FlushLine(scan);
         if (!t.InMainFile) continue;  // an include file opened after the line
-        if (!scan.run.input.ReadLine(t.LineBuffer)) t.LineBuffer.clear();
+        ReadSourceLine(scan, scan.run.input);
         StartLine(scan);
     }
     // Character counts for the code analysis.

@@ -80,13 +80,17 @@ constexpr char NoChar = '&';
 struct TokenScanner {
     Token TokenKind = Token::None;
     std::uint8_t ReservedWord = 0;
-    PStr<20> IdentKey{};      // identifier in upper case; a number's text
-    PStr<20> RawText{};       // identifier as written; first 20 characters of a literal
-    PStr<20> TokenText{};     // the token as listed; empty unless the kind is 1..5
+    // Identifiers are significant to 63 characters.
+    PStr<63> IdentKey{};      // identifier in upper case; a number's text
+    PStr<63> RawText{};       // identifier as written; first 20 characters of a literal
+    PStr<63> TokenText{};     // the token as listed; empty unless the kind is 1..5
     PStr<132> StringValue{};
     char CurChar = NoChar;
     char NextChar = NoChar;
     SourceLine LineBuffer{};
+    // The characters standing as Unmapped in LineBuffer, by column (from its reader), or
+    // nil when the line has none.
+    const char32_t* lineOriginals = nullptr;
     std::uint16_t Column = 1;       // next character to fetch, 1-based
     std::uint16_t activeEnd = 0;    // characters of LineBuffer that are read as source
     bool AtEndOfText = false;
@@ -137,9 +141,15 @@ void ReadFirstLine(Scan& scan);
 void NextToken(Scan& scan);
 // Moves to the next source character (CurChar, NextChar), handling line ends.
 void GetChar(Scan& scan);
+// Reads the next line of `from` into LineBuffer (empty at the end of the text; false then)
+// with what the listing needs of it.
+bool ReadSourceLine(Scan& scan, SourceReader& from);
 // Takes LineBuffer as the line now read, from column 1; with `newLevels` the levels shown
 // with it are the parser's current ones (a new line), otherwise they stay.
 void BeginSourceLine(Scan& scan, bool newLevels);
+// After the text's final period: the rest of its line goes into the listing as it stands,
+// not scanned (the dialect reads nothing after it).
+void ListRestOfLine(Scan& scan);
 // CurrentPosition from the listing's line counters.
 void CapturePosition(Scan& scan);
 

@@ -77,6 +77,7 @@ struct Section {
     int width;  // W: where reference lines are broken
     bool listedAny = false;
     XrefLine line{};
+    std::size_t shift = 0;  // a name too long for its column pushes the entry's columns right
 
     void Write() {
         WriteListingLine(scan, line.view());
@@ -92,7 +93,7 @@ void AppendDescription(Section& s, const IdentEntry& e) {
     else if (e.level == 1 && scan.run.unitState == UnitState::Unit)
         s.line.append(e.isPublic ? "Public " : "Private ");
     s.line.append(IdentClassLabel(e.identClass));
-    s.line.padTo(DescriptionEnd);
+    s.line.padTo(DescriptionEnd + s.shift);
     if (HasNoTypePart(e.identClass)) return;
     s.line.push_back(' ');
     if (e.isAbsolute) s.line.append(" Absolute Addr");
@@ -230,7 +231,8 @@ void ListEntry(Section& s, const IdentEntry& e) {
 
     s.line.clear();
     s.line.append(e.name.view());
-    s.line.padTo(NameColumns);
+    s.shift = e.name.size() < NameColumns ? 0 : e.name.size() + 1 - NameColumns;
+    s.line.padTo(NameColumns + s.shift);
     if (s.detail >= 2) AppendDescription(s, e);
     if (s.detail == 3) s.Write();
 

@@ -60,7 +60,10 @@ PStr<80> SourceErrorText(const Scan& scan, int number, int argument) {
 }
 
 void ListedSourceErrors::Report(Scan& scan, int number, int argument) {
-    const PStr<80> message = SourceErrorText(scan, number, argument);
+    PStr<80> message = SourceErrorText(scan, number, argument);
+    // The status line has no room for a character that code page 437 lacks.
+    for (std::size_t i = 0; i < message.size(); ++i)
+        if (message[i] == Unmapped) message[i] = '?';
     ShowSetupError(scan, message.view());  // the window shows its first 40 characters
     scan.run.errorsSeen = true;
     if (!IsFatalSourceError(number)) return;
@@ -69,7 +72,12 @@ void ListedSourceErrors::Report(Scan& scan, int number, int argument) {
     l.EmboldLine1.clear();
     l.EmboldLine2.clear();
     ListLine(scan, "Error in source:");
+    // A character that code page 437 lacks is put back in the message and in the line: the
+    // unknown symbol is the last one the line took.
+    if (number == Err::UnknownSymbol && scan.tok.CurChar == Unmapped && l.unmappedCount > 0)
+        l.unmappedNext = static_cast<std::uint16_t>(l.unmappedCount - 1);
     ListLine(scan, ErrorBody(scan, number, argument).view());
+    l.unmappedNext = 0;
     if (number != Err::UserAbort) {
         ListLine(scan, "");
         ListLine(scan, "Location of error occurred at or around:");

@@ -288,9 +288,20 @@ HtmlLine& AddLine(HtmlCapture& h, HtmlLineKind kind, std::string_view text) {
 
 }  // namespace
 
+// The characters that the line's stand-ins for characters missing from code page 437 stand
+// for: those the writer has yet to put back, in order.
+void NoteUnmapped(const Scan& scan, HtmlCapture& h, const HtmlLine& line) {
+    const ListingState& l = scan.listing;
+    std::size_t k = l.unmappedNext;
+    for (std::size_t i = 0; i < line.textLength && k < l.unmappedCount; ++i)
+        if (h.text[line.textFrom + i] == Unmapped)
+            h.unmapped.emplace_back(static_cast<std::uint32_t>(line.textFrom + i), l.unmapped[k++]);
+}
+
 void HtmlBodyBegin(Scan& scan, std::string_view text) {
     HtmlCapture& h = *scan.hooks.html;
     HtmlLine& line = AddLine(h, HtmlLineKind::Body, text);
+    if (scan.listing.unmappedNext < scan.listing.unmappedCount) NoteUnmapped(scan, h, line);
     if (h.sourcePending) {
         line.sourceAnchor = static_cast<std::int32_t>(h.sourceAnchors.size());
         h.sourceAnchors.push_back(h.pendingAnchor);
@@ -329,7 +340,8 @@ void HtmlBodyEnd(Scan& scan) { scan.hooks.html->inBody = false; }
 void HtmlOutputLine(Scan& scan, std::string_view text) {
     HtmlCapture& h = *scan.hooks.html;
     if (h.inBody || text == "\f") return;
-    AddLine(h, HtmlLineKind::Plain, text);
+    const HtmlLine& line = AddLine(h, HtmlLineKind::Plain, text);
+    if (scan.listing.unmappedNext < scan.listing.unmappedCount) NoteUnmapped(scan, h, line);
 }
 
 void HtmlPageBreak(Scan& scan) { AddLine(*scan.hooks.html, HtmlLineKind::PageBreak, {}); }

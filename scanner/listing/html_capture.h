@@ -28,7 +28,7 @@ class HtmlPrefault;
 struct HtmlWordSpan {
     std::uint16_t column, length;
     SourcePosition at;
-    PStr<20> key;  // the identifier's key, upper case
+    PStr<63> key;  // the identifier's key, upper case
 };
 
 // A line reference inside a cross-reference or report line.
@@ -50,7 +50,7 @@ struct HtmlSourceAnchor {
 
 // An identifier entry as far as the hypertext listing uses it.
 struct HtmlEntry {
-    PStr<20> key;
+    PStr<63> key;
     SourcePosition declLine;
     bool listed = false;  // it has a cross-reference entry
     bool remote = false;  // it belongs to another unit: its declaration is in another file
@@ -129,6 +129,8 @@ private:
 // Everything gathered for one listing.
 struct HtmlCapture {
     std::string text;  // the text of every line, one after the other
+    // The characters that code page 437 lacks, by their stand-in's place in text (in order).
+    std::vector<std::pair<std::uint32_t, char32_t>> unmapped;
     std::vector<HtmlLine> lines;
     std::vector<HtmlLineExtra> extras;
     std::vector<HtmlWordSpan> words;

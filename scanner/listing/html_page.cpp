@@ -460,7 +460,7 @@ private:
         for (const Link& l : links_buf_) {
             if (l.from < at || l.from >= text.size()) continue;
             const std::size_t to = std::min(l.to, text.size());
-            AppendHtmlText(out_, text.substr(at, l.from - at));
+            AppendText(text.substr(at, l.from - at));
             if (l.cls.empty()) {
                 Put(out_, "<a href=\"#");
             } else {
@@ -470,11 +470,27 @@ private:
             }
             links_.AppendName(out_, l.href);
             Put(out_, "\">");
-            AppendHtmlText(out_, text.substr(l.from, to - l.from));
+            AppendText(text.substr(l.from, to - l.from));
             Put(out_, "</a>");
             at = to;
         }
-        AppendHtmlText(out_, text.substr(at));
+        AppendText(text.substr(at));
+    }
+
+    // A piece of a line's text (a view into the capture's text); a stand-in for a
+    // character that code page 437 lacks shows that character.
+    void AppendText(std::string_view piece) {
+        if (h_.unmapped.empty()) return AppendHtmlText(out_, piece);
+        const auto from = static_cast<std::uint32_t>(piece.data() - h_.text.data());
+        auto it = std::lower_bound(h_.unmapped.begin(), h_.unmapped.end(), std::pair{from, char32_t{0}});
+        std::size_t at = 0;
+        for (; it != h_.unmapped.end() && it->first < from + piece.size(); ++it) {
+            const std::size_t i = it->first - from;
+            AppendHtmlText(out_, piece.substr(at, i - at));
+            AppendUtf8(out_, it->second);
+            at = i + 1;
+        }
+        AppendHtmlText(out_, piece.substr(at));
     }
 
     // The procedure map's lines from `first` on as a tree of collapsible nodes; returns

@@ -2,11 +2,13 @@
 
 #include <stdio.h>  // fwrite_unlocked
 
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "console/cp437.h"
 #include "console/dos_time.h"
 #include "scanner/core/printer_device.h"
 #include "scanner/core/scan.h"
@@ -41,7 +43,7 @@ public:
     std::string_view view() const { return {s_, n_}; }
 
 private:
-    static constexpr std::size_t Capacity = 520;
+    static constexpr std::size_t Capacity = 255 + 4 * MaxWrittenLine + 2;
     char s_[Capacity];
     std::size_t n_ = 0;
 };
@@ -52,6 +54,76 @@ bool NothingListed(const ParamBlock& p) {
 
 bool ToPrinter(const Scan& scan) {
     return scan.run.outputKind == OutputKind::Printer;
+}
+
+// Room for a listing line in its output encoding.
+constexpr std::size_t EncodedRoom = 4 * MaxWrittenLine;
+
+// Whether the text holds a byte of 128 or more: eight bytes at a time, the last word
+// overlapping the one before (every listing line is looked at).
+inline bool AnyHighByte(const char* p, std::size_t n) {
+    std::uint64_t any = 0, w;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+    }
+    return (any & 0x8080808080808080ull) != 0;
+}
+
+// Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
+// character that code page 437 lacks either way.
+inline bool NeedsEncoding(std::string_view text, bool utf8, bool standIns) {
+    if (standIns && text.find(Unmapped) != std::string_view::npos) return true;
+    return utf8 && AnyHighByte(text.data(), text.size());
+}
+
+// The text in the output encoding: itself, or written to the page's buffer (EncodedRoom
+// bytes) when it changes.
+std::string_view EncodedText(Scan& scan, std::string_view text, bool utf8);
+inline std::string_view Encoded(Scan& scan, std::string_view text, bool utf8) {
+    const ListingState& l = scan.listing;
+    const bool standIns = l.unmappedNext < l.unmappedCount;
+    if (!(utf8 || standIns) || !NeedsEncoding(text, utf8, standIns)) return text;
+    return EncodedText(scan, text, utf8);
+}
+
+std::string_view EncodedText(Scan& scan, std::string_view text, bool utf8) {
+    const ListingState& l = scan.listing;
+    const bool standIns = l.unmappedNext < l.unmappedCount;
+    std::unique_ptr<char[]>& room = scan.page.encoded;
+    if (!room) room = std::make_unique_for_overwrite<char[]>(EncodedRoom);
+    char* const buf = room.get();
+    char* out = buf;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == Unmapped && standIns) {
+            if (const char32_t u = TakeUnmapped(scan)) {
+                if (!utf8) {
+                    *out++ = '?';
+                    continue;
+                }
+                std::string code;
+                AppendUtf8(code, u);  // at most 4 bytes: no allocation
+                std::memcpy(out, code.data(), code.size());
+                out += code.size();
+                continue;
+            }
+        }
+        if (!utf8) {
+            *out++ = c;
+            continue;
+        }
+        const Utf8Code& e = Cp437Utf8Table[b];
+        std::memcpy(out, e.bytes, 3);
+        out += e.size;
+    }
+    return {buf, static_cast<std::size_t>(out - buf)};
 }
 
 void ReadRunClock(Scan& scan) {
@@ -199,7 +271,7 @@ void PrintWithOverprints(Scan& scan, std::string_view text) {
     WaitForPrinter(scan);
     LineBuffer line;
     line.Spaces(margin);
-    line.Add(text);
+    line.Add(Encoded(scan, text, false));
     WriteOutputBytes(scan, line.view());
     const std::size_t length = line.size();
     for (const OverprintText* over : {&scan.listing.EmboldLine1, &scan.listing.EmboldLine2}) {
@@ -303,7 +375,11 @@ void XrefModeLine(Scan& scan, std::string_view text) {
 }  // namespace
 
 void ResetPageState(Scan& scan) {
+    std::unique_ptr<char[]> encoded = std::move(scan.page.encoded);  // kept for the run's files
     scan.page = PageState{};
+    scan.page.encoded = std::move(encoded);
+    const ListingEncoding e = scan.hooks.listingEncoding;
+    scan.page.utf8Output = e == ListingEncoding::Utf8 || (e == ListingEncoding::Locale && LocaleIsUtf8());
 }
 
 int LineWidth(const Scan& scan) {
@@ -387,10 +463,24 @@ void FlushOutput(Scan& scan) {
         FailOutput(scan);
 }
 
+namespace {
+
+// A line that is not held (the printer, a terminal): assembled here and written at once.
+[[gnu::noinline]] void WriteUnheldLine(Scan& scan, std::string_view text) {
+    LineBuffer line;
+    line.Spaces(scan.Params.leftMargin);
+    line.Add(text);
+    line.Add("\r\n");
+    WriteOutputBytes(scan, line.view());
+    FlushPrinter(scan);
+}
+
+}  // namespace
+
 void WriteOutputLine(Scan& scan, std::string_view text) {
     if (NothingListed(scan.Params)) return;
     scan.page.PageFinished = false;
-    text = text.substr(0, MaxListingLine);
+    text = text.substr(0, MaxWrittenLine);
     const bool formFeed = text == "\f";
     if (ToPrinter(scan)) {
         WaitForPrinter(scan);
@@ -401,6 +491,7 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         }
     }
     if (scan.hooks.html) HtmlOutputLine(scan, text);
+    text = Encoded(scan, text, scan.page.utf8Output && !ToPrinter(scan));
     const RunState& run = scan.run;
     const std::size_t margin = scan.Params.leftMargin, n = margin + text.size() + 2;
     if (char* at = !scan.page.outputFailed && run.outputOpen && run.output ? HeldRoom(scan, n) : nullptr) {
@@ -411,17 +502,12 @@ void WriteOutputLine(Scan& scan, std::string_view text) {
         at[n - 1] = '\n';
         return;
     }
-    LineBuffer line;
-    line.Spaces(scan.Params.leftMargin);
-    line.Add(text);
-    line.Add("\r\n");
-    WriteOutputBytes(scan, line.view());
-    FlushPrinter(scan);
+    WriteUnheldLine(scan, text);
 }
 
 void WriteListingLine(Scan& scan, std::string_view text) {
     const ParamBlock& p = scan.Params;
-    text = text.substr(0, MaxListingLine);
+    text = text.substr(0, MaxWrittenLine);
     if (!scan.page.XrefActive) {
         if (p.sourceListing != SourceListingMode::Off) SourceModeLine(scan, text);
     } else if (p.crossReference != CrossRefMode::Off) {

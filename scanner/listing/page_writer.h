@@ -6,14 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "params/pstr.h"
+#include "scanner/core/long_text.h"
 
 namespace kaldo {
 
 struct Scan;
 struct RunState;
+
 
 // The listing state of the paging writer, one per run.
 struct PageState {
@@ -25,10 +28,14 @@ struct PageState {
     PStr<11> RunTime{};              // " 9:05:07 AM"
     bool clockRead = false;          // RunDate and RunTime hold the run's clock
     bool outputFailed = false;       // a write failed: the output is gone, nothing more is written
+    bool utf8Output = false;         // lines go out as UTF-8 (not on the printer)
+    std::unique_ptr<char[]> encoded;  // a line in its output encoding, made when first needed
 };
 
-// The longest listing line; longer text is cut.
+// The longest report line (cross-reference, maps, analysis); longer text is cut.
 constexpr std::size_t MaxListingLine = 200;
+// The longest line written: a source line whole with its prefix and comments.
+constexpr std::size_t MaxWrittenLine = MaxSourceLine + 256;
 // A listing file has no printable width.
 constexpr int FileLineWidth = 255;
 
@@ -39,8 +46,10 @@ void ResetPageState(Scan& scan);
 // printerColumnWidth - leftMargin on the printer (at least 1), 255 for a file.
 int LineWidth(const Scan& scan);
 
-// One physical line: the left margin, the text (at most 200 characters) and CR LF; on the
-// printer a lone form feed goes out as the single byte 12.
+// One physical line: the left margin, the text (at most MaxWrittenLine characters) and CR LF; on the
+// printer a lone form feed goes out as the single byte 12. The text is code page 437; it
+// goes out as UTF-8 when utf8Output is set (never to the printer), and each stand-in for a
+// character that code page 437 lacks as that character ("?" in code page 437).
 void WriteOutputLine(Scan& scan, std::string_view text);
 
 // One listing line with paging, in the mode XrefActive selects.

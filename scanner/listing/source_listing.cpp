@@ -89,7 +89,8 @@ void WriteWrapped(Scan& scan, std::size_t prefixLength) {
     const std::size_t indent = prefixLength < width ? prefixLength : 0;
 
     auto emit = [&](Piece p) {
-        ListingText text{};
+        ListingText text;
+        text.clear();
         if (p.continued) text.padTo(indent);
         text.append(line.view().substr(p.from, p.to - p.from));
         for (auto [target, source] : {std::pair{&l.EmboldLine1, &over1}, std::pair{&l.EmboldLine2, &over2}}) {
@@ -313,6 +314,7 @@ void ListSourceLine(Scan& scan) {
     l.ListingLine.clear();
     l.EmboldLine1.clear();
     l.EmboldLine2.clear();
+    l.unmappedCount = l.unmappedNext = 0;
     SwitchToPendingInclude(scan);
     AdvanceCounters(scan);
     if (scan.hooks.html) HtmlLineFlushed(scan);

@@ -1,6 +1,7 @@
 #include "scanner/symbols/ident_entry.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kaldo {
 
@@ -43,26 +44,25 @@ IdentRecord ToRecord(const IdentEntry& e) {
 
 IdentKeyText Spelling(const IdentEntry& e) {
     IdentKeyText s = e.name;
-    const std::uint32_t lower = e.lowerCase[0] | e.lowerCase[1] << 8 | e.lowerCase[2] << 16;
+    std::uint64_t lower;
+    std::memcpy(&lower, e.lowerCase, sizeof lower);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(s[i] | (lower >> i & 1u) << 5);
     return s;
 }
 
 void SetSpelling(IdentEntry& e, std::string_view written) {
     // Without branches on the characters: a declaration's name is short, its case mixed.
-    std::uint32_t lower = 0;
+    std::uint64_t lower = 0;
     unsigned differs = written.size() != e.name.size() ? 1u : 0u;
     const std::size_t n = std::min(written.size(), e.name.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(written[i]);
         const unsigned isLower = static_cast<unsigned>(c - 'a') < 26u ? 1u : 0u;
         differs |= (c - (isLower << 5)) ^ static_cast<unsigned char>(e.name[i]);
-        lower |= isLower << i;
+        lower |= std::uint64_t{isLower} << i;
     }
     if (differs != 0) lower = 0;
-    e.lowerCase[0] = static_cast<std::uint8_t>(lower);
-    e.lowerCase[1] = static_cast<std::uint8_t>(lower >> 8);
-    e.lowerCase[2] = static_cast<std::uint8_t>(lower >> 16);
+    std::memcpy(e.lowerCase, &lower, sizeof lower);
 }
 
 IdentEntry FromRecord(const IdentRecord& r) {

@@ -20,7 +20,8 @@
 
 namespace kaldo {
 
-using IdentKeyText = PStr<20>;
+// Identifiers are significant to 63 characters.
+using IdentKeyText = PStr<63>;
 
 enum class IdentClass : std::uint8_t {
     Undefnd = 0,
@@ -162,12 +163,12 @@ struct IdentEntry {
     // Not part of the record image: the name's characters first written in lower case
     // where it was declared, bit i for character i (`Spelling` gives the listed form of an
     // identifier "As Is" in automatic comments). The written form differs from the key
-    // only in the case of its letters, so three bytes keep it.
-    std::uint8_t lowerCase[3];
+    // only in the case of its letters, so a bit a character keeps it.
+    std::uint8_t lowerCase[8];
     [[no_unique_address]] SelfSlot self;
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
-static_assert(IdentKeyText::Capacity <= 24);
+static_assert(IdentKeyText::Capacity <= 64);
 
 // The entry's name as first written where it was declared (the name itself when unknown).
 IdentKeyText Spelling(const IdentEntry& entry);

@@ -45,10 +45,12 @@ R RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
 constexpr bool IsKeyStart(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // An identifier key as the token scanner makes them: 1 to 20 upper-case letters, digits
-// and "_", not starting with a digit unless `digitFirst` (numeric labels).
+// and "_" (up to 63 in a long-name record), not starting with a digit unless `digitFirst`
+// (numeric labels).
+
 template <std::size_t N>
-bool ValidKey(const PStr<N>& name, bool digitFirst) {
-    if (name.len == 0 || name.len > 20 || name.len > N) return false;
+bool ValidKey(const PStr<N>& name, bool digitFirst, std::size_t longest = XrefRecordNameLength) {
+    if (name.len == 0 || name.len > longest || name.len > N) return false;
     const std::string_view v = name.view();
     if (!IsKeyStart(v[0]) && !(digitFirst && v[0] >= '0' && v[0] <= '9')) return false;
     return std::all_of(v.begin(), v.end(), IsKeyChar);
@@ -136,6 +138,7 @@ struct ParsedXref {
     XrefUnitHeader unit;
     std::vector<XrefDependencyRecord> dependencies;
     std::vector<IdentRecord> idents;
+    std::vector<IdentKeyText> longNames;  // by record: the whole name, empty when the record's is whole
     // Made once for every run that enters the file: each identifier's entry as a run takes
     // it, without its links; its links decoded; and the identifiers that go into the bucket
     // chains (by record number, 0-based), in the order they are linked.
@@ -226,11 +229,12 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
     if (f.header.signature.len != XrefSignature.size() || f.header.signature.view() != XrefSignature ||
         f.header.identClass != 0)
         return why = "it is not an XREF file", false;
-    if (f.header.version != XrefFormatVersion)
+    if (f.header.version < XrefFirstVersion || f.header.version > XrefFormatVersion)
         return why = "its format version " + std::to_string(f.header.version) + " is not known", false;
     if (f.header.kind > static_cast<std::uint16_t>(XrefKind::Text)) return why = "its kind is not known", false;
     const std::size_t deps = f.header.dependencyCount, idents = f.header.identCount;
-    if (deps > MaxXrefDependencies || XrefHeaderRecords + deps + idents != records)
+    const std::size_t longNames = f.header.version >= 2 ? f.header.longNameCount : 0;
+    if (deps > MaxXrefDependencies || longNames > idents || XrefHeaderRecords + deps + idents + longNames != records)
         return why = "its record counts do not match its length", false;
     f.unit = RecordAt<XrefUnitHeader>(bytes, 1);
     const std::uint8_t unitClass = f.header.kind == static_cast<std::uint16_t>(XrefKind::Unit) ? UnitClass : 0;
@@ -250,6 +254,19 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
         const auto r = RecordAt<IdentRecord>(bytes, XrefHeaderRecords + deps + i);
         if (!ValidIdentRecord(r, idents, deps, why)) return why += " (record " + std::to_string(i + 1) + ")", false;
         f.idents.push_back(r);
+    }
+    // Whole names: each completes a record whose name field holds its first 20 characters.
+    f.longNames.assign(idents, IdentKeyText{});
+    for (std::size_t k = 0, last = 0; k < longNames; ++k) {
+        const auto l = RecordAt<XrefLongNameRecord>(bytes, XrefHeaderRecords + deps + idents + k);
+        const std::size_t n = l.record;
+        const IdentRecord* r = n > last && n <= idents ? &f.idents[n - 1] : nullptr;
+        if (r == nullptr || !ValidKey(l.name, r->identClass == static_cast<std::uint8_t>(IdentClass::Label), 63) ||
+            l.name.size() <= XrefRecordNameLength || r->name.size() != XrefRecordNameLength ||
+            l.name.view().substr(0, XrefRecordNameLength) != r->name.view() || !IsZero(l.unused66, sizeof l.unused66))
+            return why = "long-name record " + std::to_string(k + 1) + " is damaged", false;
+        f.longNames[n - 1] = l.name;
+        last = n;
     }
 
     // Identifier lists and parameter chains end.
@@ -277,6 +294,7 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
     for (std::size_t i = 0; i < idents; ++i) {
         const IdentRecord& r = f.idents[i];
         IdentEntry& e = f.entries.emplace_back(FromRecord(r));
+        if (!f.longNames[i].empty()) e.name = f.longNames[i];
         e.fileNumber = 0;      // include file numbers of the unit mean nothing here
         e.refFilter = RefRecording::Undecided;  // decided again under the run's options
         e.xrefEnabled = true;  // the run's references to it are recorded

@@ -30,7 +30,10 @@ struct UnitRecord;
 // --- The record layout -----------------------------------------------------------------
 
 inline constexpr std::string_view XrefSignature = "KALDO XREF FILE";
-constexpr std::uint16_t XrefFormatVersion = 1;
+// Version 2 adds the long-name records; a version 1 file is still read (its names hold
+// at most 20 characters).
+constexpr std::uint16_t XrefFormatVersion = 2;
+constexpr std::uint16_t XrefFirstVersion = 1;
 constexpr std::size_t XrefHeaderRecords = 2;
 constexpr std::size_t MaxXrefDependencies = 255;   // a link names its dependency in one byte
 constexpr std::size_t MaxXrefIdentifiers = 65535;  // and its record in two
@@ -48,7 +51,8 @@ struct XrefHeaderRecord {
     LeU16 kind;                    // 32: XrefKind
     LeU16 dependencyCount;         // 34
     LeU16 identCount;              // 36
-    std::uint8_t unused38[54];     // 38
+    LeU16 longNameCount;           // 38: version 2
+    std::uint8_t unused40[52];     // 40
 };
 
 // Record 2: the unit (or the text without heading) and the date/time tag the file was
@@ -80,7 +84,20 @@ struct XrefDependencyRecord {
     std::uint8_t unused83[9];      // 83
 };
 
+// The characters of a name an identifier record holds.
+constexpr std::size_t XrefRecordNameLength = 20;
+
+// The whole name of an identifier record whose name passes 20 characters (that record's
+// name field holds the first 20). Version 2; after the identifier records, in record order.
+struct XrefLongNameRecord {
+    LeU16 record;                  // 0: the identifier record, 1 for the first
+    PStr<63> name;                 // 2: the whole key
+    std::uint8_t unused66[26];     // 66
+};
+
 static_assert(sizeof(XrefHeaderRecord) == IdentRecordSize && alignof(XrefHeaderRecord) == 1);
+static_assert(sizeof(XrefLongNameRecord) == IdentRecordSize && alignof(XrefLongNameRecord) == 1);
+static_assert(offsetof(XrefHeaderRecord, longNameCount) == 38 && offsetof(XrefLongNameRecord, name) == 2);
 static_assert(sizeof(XrefUnitHeader) == IdentRecordSize && alignof(XrefUnitHeader) == 1);
 static_assert(sizeof(XrefDependencyRecord) == IdentRecordSize && alignof(XrefDependencyRecord) == 1);
 static_assert(offsetof(XrefHeaderRecord, identClass) == 25 && offsetof(XrefHeaderRecord, version) == 30 &&

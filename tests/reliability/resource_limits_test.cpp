@@ -81,18 +81,22 @@ TEST(ResourceLimits, MegabyteLinesAreCut) {
     const std::string cases[] = {
         "program P;" + megabyte + "\nbegin\nend.\n",
         "program P;\nbegin\nend." + megabyte,  // the last line, without a line end
-        "program P;\n{" + std::string(130, '-') + "}" + Repeat("{ never read", 80000) + "\nbegin\nend.\n",
+        "program P;\n{" + std::string(MaxSourceLine - 2, '-') + "}" + Repeat("{ never read", 80000) + "\nbegin\nend.\n",
     };
     for (const std::string& text : cases) {
         test::RunResult r = RunSource(dir, text);
         EXPECT_FALSE(r.anyError());
+        // What is not read is said.
+        bool said = false;
+        for (const auto& m : r.messages) said = said || m.second.find("are neither scanned nor listed") != std::string::npos;
+        EXPECT_TRUE(said);
         std::size_t longest = 0;
         for (std::size_t at = 0, next; at < r.listing.size(); at = next + 1) {
             next = r.listing.find('\n', at);
             if (next == std::string::npos) next = r.listing.size();
             longest = std::max(longest, next - at);
         }
-        EXPECT_LT(longest, 300u);
+        EXPECT_LT(longest, MaxWrittenLine + 300u);
     }
 }
 

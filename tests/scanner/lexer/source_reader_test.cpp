@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"", {}}, ReaderCase{"a\nb", {"a", "b"}}, ReaderCase{"a\r\nb\r\n", {"a", "b"}},
                       ReaderCase{"\n\n", {"", ""}}, ReaderCase{"a\x1a" "b\nc", {"a"}},
                       ReaderCase{"a\n\x1a" "b", {"a"}}, ReaderCase{"x\ry\n", {"x\ry"}},
-                      ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(132, 'q'), "z"}},
-                      ReaderCase{std::string(132, 'q') + "\r\n", {std::string(132, 'q')}}));
+                      ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(140, 'q'), "z"}},
+                      ReaderCase{std::string(MaxSourceLine + 9, 'q') + "\r\nz", {std::string(MaxSourceLine, 'q'), "z"}},
+                      ReaderCase{std::string(MaxSourceLine, 'q') + "\r\n", {std::string(MaxSourceLine, 'q')}}));
 
 // A line end or a Ctrl-Z at every place in and around the blocks the reader looks at
 // together: the line stops there, and after a Ctrl-Z nothing more is read.
@@ -45,6 +49,94 @@ TEST(SourceLines, StopAtEveryPlace) {
             << n;
         EXPECT_EQ(ReadAll(before + "\r\n" + before + "x"), (std::vector<std::string>{before, before + "x"})) << n;
     }
+}
+
+// A text that is valid UTF-8 with non-ASCII characters is read as its characters in code
+// page 437, one column each; any other text byte for byte. A character that code page 437
+// lacks stands as Unmapped, and the reader keeps it for its column.
+struct EncodingCase {
+    const char* what;
+    std::string text;
+    std::string line;                  // the first line as read
+    std::vector<char32_t> originals;   // by column, for each Unmapped in it
+};
+
+TEST(SourceLines, ReadInTheirEncoding) {
+    const std::string U = std::string(1, Unmapped);
+    const EncodingCase cases[] = {
+        {"ASCII", "begin end.\n", "begin end.", {}},
+        {"box drawing and accents", "{ \u2554\u2550\u2557 Caf\u00e9 }\r\n", "{ \xC9\xCD\xBB Caf\x82 }", {}},
+        {"no-break space and sharp s", "'\u00a0\u00df'", "'\xFF\xE1'", {}},
+        {"Cyrillic and an emoji", "{\u0416x\U0001F600}", "{" + U + "x" + U + "}", {U'\u0416', U'\U0001F600'}},
+        // The glyphs of control bytes are not taken for them: the byte would act as one.
+        {"smiley and house glyphs", "'\u263a\u2302'", "'" + U + U + "'", {U'\u263A', U'\u2302'}},
+        {"code page 437 bytes", "{ \xC9\xCD\xBB Caf\x82 }", "{ \xC9\xCD\xBB Caf\x82 }", {}},
+        {"UTF-8 then a stray byte", "\u00e9\n\xE9\n", "\xC3\xA9", {}},
+        {"an overlong form", "\xC0\xAF", "\xC0\xAF", {}},
+        {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80", {}},
+        {"a character cut by the end", "a\xE2\x95", "a\xE2\x95", {}},
+        {"a byte order mark", "\xEF\xBB\xBF{ \u00e9 }", "{ \x82 }", {}},
+        {"a byte order mark in ASCII text", "\xEF\xBB\xBF" "begin", "begin", {}},
+        {"a stray byte after a Ctrl-Z", "\u00e9\x1a\xFF", "\x82", {}},
+    };
+    for (const EncodingCase& c : cases) {
+        SourceReader r;
+        r.OpenMemory(c.text);
+        SourceLine line{};
+        ASSERT_TRUE(r.ReadLine(line)) << c.what;
+        EXPECT_EQ(line.str(), c.line) << c.what;
+        std::vector<char32_t> originals;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == Unmapped) originals.push_back(r.Originals() ? r.Originals()[i] : 0);
+        EXPECT_EQ(originals, c.originals) << c.what;
+        EXPECT_EQ(r.Originals() != nullptr, !c.originals.empty()) << c.what;
+    }
+}
+
+// Characters count as columns: a line holds as many whatever their bytes, and what does
+// not fit is counted.
+TEST(SourceLines, Utf8LinesHoldCharacters) {
+    std::string text;
+    for (std::size_t i = 0; i < MaxSourceLine + 8; ++i) text += "\u2550";
+    text += "\r\nz";
+    SourceReader r;
+    r.OpenMemory(text);
+    SourceLine line{};
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(line.str(), std::string(MaxSourceLine, '\xCD'));
+    EXPECT_EQ(r.Overflow(), 8u);
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(line.str(), "z");
+    EXPECT_EQ(r.Overflow(), 0u);
+}
+
+// A file is checked whole before its first line is read: a character across the reader's
+// buffer, and a byte that is not UTF-8 far into the file (the whole file is then bytes).
+TEST(SourceLines, FilesAreCheckedWhole) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kaldo_reader_utf8.pas";
+    auto firstLines = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        SourceReader r;
+        EXPECT_TRUE(r.Open(path.string()));
+        std::vector<std::string> lines;
+        SourceLine line{};
+        while (r.ReadLine(line)) lines.push_back(line.str());
+        return lines;
+    };
+    std::string filler;
+    while (filler.size() < 70000) filler += "{ filler line of ASCII text }\n";
+    const std::string across = std::string(65535 - 1, ' ') + "\n" + "\u2550\u2550\n";
+    auto lines = firstLines("\u00e9\n" + filler + "\u00e9\n");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "\x82");
+    EXPECT_EQ(lines.back(), "\x82");
+    lines = firstLines(across);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "\xCD\xCD");
+    lines = firstLines("\u00e9\n" + filler + "\xE9\n");
+    EXPECT_EQ(lines.front(), "\xC3\xA9");
+    EXPECT_EQ(lines.back(), "\xE9");
+    std::filesystem::remove(path);
 }
 
 }  // namespace

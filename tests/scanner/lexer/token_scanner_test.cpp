@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"x{c}(*d*)y", {{T::Ident, "X"}, {T::Ident, "Y"}}},
         TokenCase{"{}(**)z", {{T::Ident, "Z"}}},
         TokenCase{"a\n\n\tb  ", {{T::Ident, "A"}, {T::Ident, "B"}}},
-        TokenCase{"Abcdefghij_klmnopqrstuvwxyz", {{T::Ident, "ABCDEFGHIJ_KLMNOPQRS"}}}));
+        TokenCase{"Abcdefghij_klmnopqrstuvwxyz", {{T::Ident, "ABCDEFGHIJ_KLMNOPQRSTUVWXYZ"}}},
+        TokenCase{"Seventy_characters_long_identifier_kept_to_sixty_three_characters_only",
+                  {{T::Ident, "SEVENTY_CHARACTERS_LONG_IDENTIFIER_KEPT_TO_SIXTY_THREE_CHARACTE"}}}));
 
 // Sources that end inside something still open end the scan with the tokens read so far.
 INSTANTIATE_TEST_SUITE_P(TruncatedText, TokenForms,
@@ -101,9 +103,26 @@ TEST_F(TokenScannerTest, ListingKeepsEveryCharacterOfTheLine) {
     EXPECT_EQ(Listing(), "  x := 'a''b' + $1F; { note }|\tIF y THEN z(1.5E3)");
 }
 
-TEST_F(TokenScannerTest, LongIdentifierIsCutInKeyAndListing) {
-    ScanAll("abcdefghijklmnopqrstuvwxyz;");
-    EXPECT_EQ(Listing(), "abcdefghijklmnopqrst;");
+// Identifiers are significant to 63 characters; the listing shows every character of one
+// in its case form, however long.
+TEST_F(TokenScannerTest, LongIdentifiersAreListedWhole) {
+    const std::string seventy = "Initialize_String_Table_" + std::string(46, 'x');
+    struct Case {
+        CaseMode mode;
+        std::string source, listed;
+    };
+    const Case cases[] = {
+        {CaseMode::AsIs, "abcdefghijklmnopqrstuvwxyz;", "abcdefghijklmnopqrstuvwxyz;"},
+        {CaseMode::Upper, "Initialize_String_Table:=1", "INITIALIZE_STRING_TABLE:=1"},
+        {CaseMode::Forml, "initialize_string_table", "Initialize_String_Table"},
+        {CaseMode::Lower, seventy + ";", "initialize_string_table_" + std::string(46, 'x') + ";"},
+        {CaseMode::Upper, "(" + seventy + ")", "(INITIALIZE_STRING_TABLE_" + std::string(46, 'X') + ")"},
+    };
+    for (const Case& c : cases) {
+        scan.Params.identifierCase = c.mode;
+        ScanAll(c.source);
+        EXPECT_EQ(Listing(), c.listed) << c.source;
+    }
 }
 
 TEST_F(TokenScannerTest, CaretIsPointerGivesThePointerToken) {

@@ -183,7 +183,7 @@ TEST(PageWriterTest, SourceLinesAreDiscardedWhenTheListingIsOff) {
 }
 
 // The same bytes whether the writer holds the output or writes each line through.
-TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndLinesAreCutAt200) {
+TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndOnlyLinesPastTheLongestAreCut) {
     for (bool held : {false, true}) {
         ListingFixture f;
         if (held) HoldOutput(f.scan.run);
@@ -193,11 +193,13 @@ TEST(PageWriterTest, LeftMarginPrefixesEveryLineAndLinesAreCutAt200) {
         WriteListingLine(f.scan, "abc");
         WriteOutputLine(f.scan, {});
         WriteListingLine(f.scan, std::string(250, 'x'));
+        WriteListingLine(f.scan, std::string(MaxWrittenLine + 10, 'y'));
         const auto lines = f.Lines();
-        ASSERT_EQ(lines.size(), 3u) << held;
+        ASSERT_EQ(lines.size(), 4u) << held;
         EXPECT_EQ(lines[0], "    abc");
         EXPECT_EQ(lines[1], "    ");
-        EXPECT_EQ(lines[2], "    " + std::string(200, 'x'));
+        EXPECT_EQ(lines[2], "    " + std::string(250, 'x'));
+        EXPECT_EQ(lines[3], "    " + std::string(MaxWrittenLine, 'y'));
         EXPECT_EQ(f.Output().substr(0, 15), "    abc\r\n    \r\n") << held;
     }
 }
@@ -380,3 +382,37 @@ TEST(OutputFailureTest, AFullDiskEndsTheRunCleanly) {
 
 }  // namespace
 }  // namespace kaldo::test
+
+namespace kaldo {
+namespace {
+
+// The listing's encoding: code page 437 text goes out as UTF-8 when asked (control bytes
+// as they are), and never to the printer; each stand-in for a character that code page
+// 437 lacks goes out as that character, or as "?" in code page 437.
+TEST(PageWriterEncodingTest, LinesGoOutInTheListingsEncoding) {
+    const std::string text = std::string("\xC9\xCD\xBB\t{ ") + Unmapped + " }";
+    struct Case {
+        bool printer, utf8;
+        std::string out;
+    };
+    const Case cases[] = {
+        {false, true, "\u2554\u2550\u2557\t{ \u0416 }"},
+        {false, false, "\xC9\xCD\xBB\t{ ? }"},
+        {true, true, "\xC9\xCD\xBB\t{ ? }"},
+    };
+    for (const Case& c : cases) {
+        test::ListingFixture f;
+        if (c.printer) f.ToPrinterFile();
+        ParamBlock& p = f.scan.Params;
+        p.sourceHeader = p.sourcePaging = p.headerMarkers = OnOff::Off;
+        f.scan.page.utf8Output = c.utf8;
+        NoteUnmapped(f.scan, U'\u0416');
+        WriteListingLine(f.scan, text);
+        const auto lines = f.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.out) << c.printer << c.utf8;
+    }
+}
+
+}  // namespace
+}  // namespace kaldo

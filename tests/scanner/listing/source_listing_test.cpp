@@ -289,10 +289,10 @@ TEST(FlushLineTest, FreeMemoryIsShownEverySixteenLines) {
 TEST(FlushLineTest, FileLinesNeverWrap) {
     SourceFixture f;
     f.scan.Params.printerColumnWidth = 80;
-    f.Flush(std::string(190, 'x'));
+    f.Flush(std::string(400, 'x'));
     const auto lines = f.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].size(), 200u);  // 21 prefix characters and the text, cut at 200
+    EXPECT_EQ(lines[0].size(), 421u);  // 21 prefix characters and the text, whole
 }
 
 struct ActiveCase {
