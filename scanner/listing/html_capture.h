@@ -22,7 +22,6 @@ namespace kaldo {
 struct Scan;
 struct IdentEntry;
 class HtmlWordSearch;
-class HtmlPrefault;
 
 // An identifier token on a listing line: its columns in the written line and its place.
 struct HtmlWordSpan {
@@ -148,9 +147,6 @@ struct HtmlCapture {
     unsigned searchThreads = 1;
     std::size_t searchFrom = 10000;  // fewer words are found faster than a thread starts
     std::shared_ptr<HtmlWordSearch> wordSearch;
-    // With threads to spare, the large arrays' memory is made ready ahead of their filling
-    // by a thread of its own, from the first listed line to the end of the run.
-    std::shared_ptr<HtmlPrefault> prefault;
 
     // --- while the run writes (reset per listing line)
     std::size_t lineWordsFrom = 0;   // words of the source line being built start here
