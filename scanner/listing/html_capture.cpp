@@ -1,7 +1,5 @@
 #include "scanner/listing/html_capture.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <utility>
 #include <filesystem>
@@ -89,13 +87,6 @@ void HtmlWord(Scan& scan) {
     h.words.push_back({Narrow(at), Narrow(length), scan.tok.CurrentPosition, scan.tok.IdentKey});
 }
 
-void AdviseLargePages(const void* data, std::size_t bytes) {
-    constexpr std::uintptr_t Large = std::uintptr_t{1} << 21;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
 namespace {
 
 // Room for what a listing of a source of this size gathers, so the arrays are not copied
@@ -113,12 +104,6 @@ void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
     h.words.reserve(room(1, sizeof(HtmlWordSpan)));
     h.sourceAnchors.reserve(room(1, sizeof(HtmlSourceAnchor)) / 2);
     h.lineRefs.reserve(room(1, sizeof(HtmlLineRefSpan)));
-    // Large pages for the large arrays: far fewer page faults as they fill.
-    AdviseLargePages(h.text.data(), h.text.capacity());
-    AdviseLargePages(h.lines.data(), h.lines.capacity() * sizeof(HtmlLine));
-    AdviseLargePages(h.words.data(), h.words.capacity() * sizeof(HtmlWordSpan));
-    AdviseLargePages(h.sourceAnchors.data(), h.sourceAnchors.capacity() * sizeof(HtmlSourceAnchor));
-    AdviseLargePages(h.lineRefs.data(), h.lineRefs.capacity() * sizeof(HtmlLineRefSpan));
 }
 
 }  // namespace

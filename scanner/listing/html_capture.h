@@ -183,10 +183,6 @@ inline const HtmlLineExtra* HtmlExtraOf(const HtmlCapture& h, const HtmlLine& li
     return line.extra >= 0 ? &h.extras[static_cast<std::size_t>(line.extra)] : nullptr;
 }
 
-// Asks for the whole 2 MB pages of a large array to be given as large pages when first
-// touched (far fewer page faults as it fills); a hint the system may ignore.
-void AdviseLargePages(const void* data, std::size_t bytes);
-
 // --- hooks, called only when scan.hooks.html is set --------------------------------------
 
 // The token scanner is about to append an identifier (not a reserved word) to the

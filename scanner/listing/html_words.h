@@ -66,8 +66,6 @@ public:
         for (std::int32_t l : wordLine) listed += l >= 0;
         std::size_t size = 16;
         while (size < 2 * listed) size *= 2;
-        slots_.reserve(size);
-        AdviseLargePages(slots_.data(), size * sizeof(Slot));
         slots_.assign(size, Slot{});
         mask_ = size - 1;
         // The table is far larger than the caches: each slot is fetched some words ahead.
