@@ -143,7 +143,8 @@ struct HtmlCapture {
     std::vector<std::string> fileNames;  // the file table: [0] the input file, then the include files
 
     // Above 1: once the cross-reference begins, the words behind the entries are looked
-    // for on this many threads beside the rest of the run (html_words.h).
+    // for on this many threads beside the rest of the run (html_words.h). On a large file
+    // this saves about 6 % of the run, for some 50 MiB more peak memory.
     unsigned searchThreads = 1;
     std::size_t searchFrom = 10000;  // fewer words are found faster than a thread starts
     std::shared_ptr<HtmlWordSearch> wordSearch;
