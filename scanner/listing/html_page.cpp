@@ -302,15 +302,11 @@ private:
         std::copy(search.refWord.begin(),
                   search.refWord.begin() + static_cast<std::ptrdiff_t>(std::min(search.refWord.size(), refWord_.size())),
                   refWord_.begin());
-        {
-            HtmlWordLookups exact(search.exact());
-            for (std::size_t i = 0; i < seen; ++i) {
-                const HtmlEntry& now = h.entries[i];
-                const HtmlEntry& then = search.entries[i];
-                if (now.declLine == then.declLine && now.key.view() == then.key.view()) continue;
-                declWord_[i] = -1;
-                exact.Add(&declWord_[i], now.declLine, now.key.view());
-            }
+        for (std::size_t i = 0; i < seen; ++i) {
+            const HtmlEntry& now = h.entries[i];
+            const HtmlEntry& then = search.entries[i];
+            if (now.declLine == then.declLine && now.key.view() == then.key.view()) continue;
+            declWord_[i] = search.exact().Find(now.declLine, now.key.view());
         }
         HtmlFindWords(search.exact(), h.entries, h.entryRefs, seen, h.entries.size(), declWord_, refWord_, 1);
         HtmlFindMissedWords(search.byLine(), h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_);

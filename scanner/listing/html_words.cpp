@@ -57,12 +57,11 @@ void HtmlFindWords(const HtmlWordTable& table, const std::vector<HtmlEntry>& ent
                    const std::vector<SourcePosition>& entryRefs, std::size_t from, std::size_t to,
                    std::vector<std::int32_t>& declWord, std::vector<std::int32_t>& refWord, unsigned threads) {
     auto range = [&](std::size_t first, std::size_t last) {
-        HtmlWordLookups find(table);
         for (std::size_t i = first; i < last; ++i) {
             const HtmlEntry& e = entries[i];
-            find.Add(&declWord[i], e.declLine, e.key.view());
+            declWord[i] = table.Find(e.declLine, e.key.view());
             for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-                find.Add(&refWord[r], entryRefs[r], e.key.view());
+                refWord[r] = table.Find(entryRefs[r], e.key.view());
         }
     };
     if (threads <= 1 || to <= from) return range(from, to);
@@ -79,12 +78,11 @@ void HtmlFindWords(const HtmlWordTable& table, const std::vector<HtmlEntry>& ent
 void HtmlFindMissedWords(const HtmlWordTable& byLine, const std::vector<HtmlEntry>& entries,
                          const std::vector<SourcePosition>& entryRefs, std::size_t from, std::size_t to,
                          std::vector<std::int32_t>& declWord, std::vector<std::int32_t>& refWord) {
-    HtmlWordLookups find(byLine);
     for (std::size_t i = from; i < to; ++i) {
         const HtmlEntry& e = entries[i];
-        if (declWord[i] < 0 && e.declLine.line != 0 && !e.remote) find.Add(&declWord[i], e.declLine, e.key.view());
+        if (declWord[i] < 0 && e.declLine.line != 0 && !e.remote) declWord[i] = byLine.Find(e.declLine, e.key.view());
         for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
-            if (refWord[r] < 0) find.Add(&refWord[r], entryRefs[r], e.key.view());
+            if (refWord[r] < 0) refWord[r] = byLine.Find(entryRefs[r], e.key.view());
     }
 }
 
