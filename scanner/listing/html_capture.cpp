@@ -304,9 +304,7 @@ void HtmlCollectTable(Scan& scan) {
     // Entries of earlier sections may have been given back and their memory reused:
     // only what is in the table now is looked up by its address.
     h.entryOf.Clear();
-    // The chains first, then the entries in chain order with each one's memory (the
-    // entry and its first reference block) fetched some entries ahead: most of the cost
-    // is waiting for memory.
+    // The chains first, then the entries in chain order.
     OrderNames(scan);
     std::vector<const IdentEntry*> chained;
     for (const IdentEntry* bucket : scan.ids.buckets)
@@ -314,18 +312,7 @@ void HtmlCollectTable(Scan& scan) {
             if (e->declLine.line != 0) chained.push_back(e);
     h.entries.reserve(h.entries.size() + chained.size());
     h.entryOf.Reserve(chained.size());
-    constexpr std::size_t Ahead = 8;
-    auto fetch = [&](std::size_t i) {
-        if (i >= chained.size()) return;
-        const auto* bytes = reinterpret_cast<const char*>(chained[i]);
-        for (std::size_t at = 0; at < sizeof(IdentEntry); at += 64) __builtin_prefetch(bytes + at);
-        if (chained[i]->refs != nullptr) __builtin_prefetch(chained[i]->refs);
-    };
-    for (std::size_t i = 0; i < Ahead; ++i) fetch(i);
-    for (std::size_t i = 0; i < chained.size(); ++i) {
-        fetch(i + Ahead);
-        h.entryOf.Insert(chained[i], AddEntry(scan, h, *chained[i], false));
-    }
+    for (const IdentEntry* e : chained) h.entryOf.Insert(e, AddEntry(scan, h, *e, false));
     const ProcMapNode* root = scan.parse.ProcMap[1];
     h.routineCount = root != nullptr && root->entry != nullptr ? CountRoutines(root->firstChild) : 0;
     h.fileNames.clear();

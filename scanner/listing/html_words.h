@@ -69,19 +69,9 @@ public:
         while (size < 2 * listed) size *= 2;
         slots_.assign(size, Slot{});
         mask_ = size - 1;
-        // The table is far larger than the caches: each slot is fetched some words ahead.
-        constexpr std::size_t Ahead = 16;
-        std::uint64_t hashes[Ahead];
-        auto hashOf = [&](std::size_t w) {
-            const std::uint64_t h = Hash(words[w].at, words[w].key.view());
-            __builtin_prefetch(&slots_[h & mask_], 1);
-            return h;
-        };
-        for (std::size_t w = 0; w < std::min(Ahead, words.size()); ++w) hashes[w] = hashOf(w);
         for (std::size_t w = 0; w < words.size(); ++w) {
-            const std::uint64_t h = hashes[w % Ahead];
-            if (w + Ahead < words.size()) hashes[w % Ahead] = hashOf(w + Ahead);
             if (wordLine[w] < 0) continue;
+            const std::uint64_t h = Hash(words[w].at, words[w].key.view());
             const auto check = static_cast<std::uint32_t>(h >> 32);
             std::size_t i = h & mask_;
             for (; slots_[i].word != 0; i = (i + 1) & mask_)
