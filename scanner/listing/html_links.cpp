@@ -1,0 +1,151 @@
+#include "scanner/listing/html_links.h"
+
+#include <algorithm>
+
+#include "scanner/listing/html_text.h"
+#include "scanner/listing/html_words.h"
+
+namespace kaldo {
+
+HtmlLinks::HtmlLinks(const HtmlCapture& h, unsigned threads) : h_(h) {
+    // What the run's search found is complete before anything reads it.
+    if (h.wordSearch) h.wordSearch->Finish();
+    MakeNames();
+    for (std::size_t i = 0; i < h.sourceAnchors.size(); ++i) {
+        const HtmlSourceAnchor& a = h.sourceAnchors[i];
+        if (a.depth == 0) {
+            if (mainLine_.size() <= a.mainLine) mainLine_.resize(a.mainLine + 1u, -1);
+            if (mainLine_[a.mainLine] < 0) mainLine_[a.mainLine] = static_cast<std::int32_t>(i);
+        }
+        if (a.fileNumber >= 0) fileLine_.emplace(a.fileNumber, i);
+    }
+    // The word behind each declaration and reference: found during the run when a
+    // search was started there, else now.
+    if (h.wordSearch && h.wordSearch->wordLine.size() == h.words.size())
+        TakeSearch(*h.wordSearch);
+    else
+        FindAllWords(threads);
+
+    // Who each identifier is: the entry it declares or refers to, entries of the
+    // cross-reference first.
+    wordEntry_.assign(h.words.size(), -1);
+    wordDeclares_.assign(h.words.size(), 0);
+    auto claim = [&](std::int32_t w, std::uint32_t entry, bool declares) {
+        if (w < 0) return;
+        const auto k = static_cast<std::size_t>(w);
+        std::int32_t& owner = wordEntry_[k];
+        const bool better =
+            owner < 0 || (!h.entries[static_cast<std::size_t>(owner)].listed && h.entries[entry].listed);
+        if (!better && !(declares && !wordDeclares_[k])) return;
+        owner = static_cast<std::int32_t>(entry);
+        if (declares) wordDeclares_[k] = 1;
+    };
+    for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+        const HtmlEntry& e = h.entries[i];
+        claim(declWord_[i], i, true);
+        for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
+            if (refWord_[r] != declWord_[i]) claim(refWord_[r], i, false);
+    }
+    entryHref_.resize(h.entries.size());
+    useHref_.resize(h.entries.size());
+    for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
+        const HtmlHref entry = h.entries[i].listed ? HtmlHref{HtmlHref::Entry, i} : HtmlHref{};
+        entryHref_[i] = entry;
+        const HtmlHref line = DeclarationOf(i);
+        useHref_[i] = line ? line : entry;
+    }
+}
+
+void HtmlLinks::MakeNames() {
+    const HtmlCapture& h = h_;
+    const HtmlWordSearch* search = h.wordSearch.get();
+    if (search != nullptr && search->lineFrom.size() == h.sourceAnchors.size() + 1) {
+        lineNames_ = search->lineNames;
+        lineFrom_ = search->lineFrom;
+    } else {
+        HtmlLineNames(h.sourceAnchors, lineNames_, lineFrom_);
+    }
+    // Entry anchors, unique even for equal names declared on one line: the second
+    // and later entries (in entry order) of one name and line are numbered. The
+    // listed entries in order of name, line and number: from the search's order of
+    // the entries it saw when no other entry is listed, else sorted now.
+    std::vector<std::uint32_t> order;
+    order.reserve(h.entries.size());
+    bool ordered = search != nullptr && search->nameOrder.size() == search->entries.size() &&
+                   search->entries.size() <= h.entries.size();
+    for (std::size_t i = 0; ordered && i < h.entries.size(); ++i) {
+        const HtmlEntry& e = h.entries[i];
+        if (!e.listed) continue;
+        ordered = i < search->entries.size() && e.declLine == search->entries[i].declLine &&
+                  e.key.view() == search->entries[i].key.view();
+    }
+    if (ordered) {
+        for (std::uint32_t i : search->nameOrder)
+            if (h.entries[i].listed) order.push_back(i);
+    } else {
+        for (std::uint32_t i = 0; i < h.entries.size(); ++i)
+            if (h.entries[i].listed) order.push_back(i);
+        HtmlSortByName(h.entries, order);
+    }
+    std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const HtmlEntry& a = h.entries[order[k - 1]];
+        const HtmlEntry& b = h.entries[order[k]];
+        if (a.key.view() == b.key.view() && a.declLine == b.declLine) sameBefore[order[k]] = sameBefore[order[k - 1]] + 1;
+    }
+    nameFrom_.assign(h.entries.size() + 1, 0);
+    names_.reserve(order.size() * 16);
+    for (std::size_t i = 0; i < h.entries.size(); ++i) {
+        nameFrom_[i] = static_cast<std::uint32_t>(names_.size());
+        const HtmlEntry& e = h.entries[i];
+        if (!e.listed) continue;
+        names_.append("X-");
+        AppendHtmlIdPart(names_, e.key.view());
+        names_.push_back('-');
+        AppendHtmlNumber(names_, e.declLine.line);
+        if (e.declLine.subLine != 0) {
+            names_.push_back('.');
+            AppendHtmlNumber(names_, e.declLine.subLine);
+        }
+        if (sameBefore[i] > 0) {
+            names_.push_back('~');
+            AppendHtmlNumber(names_, sameBefore[i] + 1ul);
+        }
+    }
+    nameFrom_.back() = static_cast<std::uint32_t>(names_.size());
+
+}
+
+void HtmlLinks::FindAllWords(unsigned threads) {
+    const HtmlCapture& h = h_;
+    wordLine_ = HtmlWordLines(h);
+    const HtmlWordTable table(h.words, wordLine_, false);
+    declWord_.assign(h.entries.size(), -1);
+    refWord_.assign(h.entryRefs.size(), -1);
+    HtmlFindWords(table, h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_, threads);
+    HtmlFindMissedWords(HtmlWordTable(h.words, wordLine_, true), h.entries, h.entryRefs, 0, h.entries.size(),
+                        declWord_, refWord_);
+}
+
+void HtmlLinks::TakeSearch(HtmlWordSearch& search) {
+    const HtmlCapture& h = h_;
+    search.Finish();
+    wordLine_ = search.wordLine;
+    declWord_.assign(h.entries.size(), -1);
+    refWord_.assign(h.entryRefs.size(), -1);
+    const std::size_t seen = std::min(search.entries.size(), h.entries.size());
+    std::copy(search.declWord.begin(), search.declWord.begin() + static_cast<std::ptrdiff_t>(seen), declWord_.begin());
+    std::copy(search.refWord.begin(),
+              search.refWord.begin() + static_cast<std::ptrdiff_t>(std::min(search.refWord.size(), refWord_.size())),
+              refWord_.begin());
+    for (std::size_t i = 0; i < seen; ++i) {
+        const HtmlEntry& now = h.entries[i];
+        const HtmlEntry& then = search.entries[i];
+        if (now.declLine == then.declLine && now.key.view() == then.key.view()) continue;
+        declWord_[i] = search.exact().Find(now.declLine, now.key.view());
+    }
+    HtmlFindWords(search.exact(), h.entries, h.entryRefs, seen, h.entries.size(), declWord_, refWord_, 1);
+    HtmlFindMissedWords(search.byLine(), h.entries, h.entryRefs, 0, h.entries.size(), declWord_, refWord_);
+}
+
+}  // namespace kaldo
