@@ -92,21 +92,18 @@ HtmlWordSearch::HtmlWordSearch(const HtmlCapture& h, unsigned threads)
     const std::vector<HtmlWordSpan>& words = h.words;
     const std::vector<HtmlSourceAnchor>& anchors = h.sourceAnchors;
     worker_.emplace([this, &words, &anchors, threads] {
-        // The names beside the words: both need only what no longer changes.
-        BesideThread naming([this, &anchors] {
-            HtmlLineNames(anchors, lineNames, lineFrom);
-            nameOrder.resize(entries.size());
-            for (std::uint32_t i = 0; i < entries.size(); ++i) nameOrder[i] = i;
-            HtmlSortByName(entries, nameOrder);
-        });
+        // The names, and the words: both need only what no longer changes.
+        HtmlLineNames(anchors, lineNames, lineFrom);
+        nameOrder.resize(entries.size());
+        for (std::uint32_t i = 0; i < entries.size(); ++i) nameOrder[i] = i;
+        HtmlSortByName(entries, nameOrder);
         Run(words, threads);
-        naming.Join();
     });
 }
 
 void HtmlWordSearch::Run(const std::vector<HtmlWordSpan>& words, unsigned threads) {
     // The table by line alone is made beside the exact one: a large program's routine
-    // headings need it.
+    // headings need it. Made after the lookups, it costs a large file's run 5 to 8 %.
     {
         BesideThread makingByLine([&] { byLine_.emplace(words, wordLine, true); });
         exact_.emplace(words, wordLine, false);
