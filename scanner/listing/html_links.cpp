@@ -46,14 +46,6 @@ HtmlLinks::HtmlLinks(const HtmlCapture& h, unsigned threads) : h_(h) {
         for (std::uint32_t r = e.firstRef; r < e.firstRef + e.refCount; ++r)
             if (refWord_[r] != declWord_[i]) claim(refWord_[r], i, false);
     }
-    entryHref_.resize(h.entries.size());
-    useHref_.resize(h.entries.size());
-    for (std::uint32_t i = 0; i < h.entries.size(); ++i) {
-        const HtmlHref entry = h.entries[i].listed ? HtmlHref{HtmlHref::Entry, i} : HtmlHref{};
-        entryHref_[i] = entry;
-        const HtmlHref line = DeclarationOf(i);
-        useHref_[i] = line ? line : entry;
-    }
 }
 
 void HtmlLinks::MakeNames() {

@@ -82,7 +82,10 @@ public:
         const std::int32_t owner = wordEntry_[word];
         if (owner < 0) return {};
         const auto entry = static_cast<std::uint32_t>(owner);
-        return wordDeclares_[word] ? entryHref_[entry] : useHref_[entry];
+        const HtmlHref listed = h_.entries[entry].listed ? HtmlHref{HtmlHref::Entry, entry} : HtmlHref{};
+        if (wordDeclares_[word]) return listed;
+        const HtmlHref line = DeclarationOf(entry);
+        return line ? line : listed;
     }
 
 private:
@@ -106,8 +109,6 @@ private:
     std::unordered_map<int, std::size_t> fileLine_;
     std::vector<std::int32_t> wordLine_, wordEntry_, declWord_, refWord_;
     std::vector<std::uint8_t> wordDeclares_;
-    std::vector<HtmlHref> entryHref_;  // where a declaration links: its entry, when listed
-    std::vector<HtmlHref> useHref_;    // where a use links: the declaration's line, else the entry
 };
 
 }  // namespace kaldo
