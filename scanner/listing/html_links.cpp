@@ -50,35 +50,14 @@ HtmlLinks::HtmlLinks(const HtmlCapture& h, unsigned threads) : h_(h) {
 
 void HtmlLinks::MakeNames() {
     const HtmlCapture& h = h_;
-    const HtmlWordSearch* search = h.wordSearch.get();
-    if (search != nullptr && search->lineFrom.size() == h.sourceAnchors.size() + 1) {
-        lineNames_ = search->lineNames;
-        lineFrom_ = search->lineFrom;
-    } else {
-        HtmlLineNames(h.sourceAnchors, lineNames_, lineFrom_);
-    }
+    HtmlLineNames(h.sourceAnchors, lineNames_, lineFrom_);
     // Entry anchors, unique even for equal names declared on one line: the second
-    // and later entries (in entry order) of one name and line are numbered. The
-    // listed entries in order of name, line and number: from the search's order of
-    // the entries it saw when no other entry is listed, else sorted now.
+    // and later entries (in entry order) of one name and line are numbered.
     std::vector<std::uint32_t> order;
     order.reserve(h.entries.size());
-    bool ordered = search != nullptr && search->nameOrder.size() == search->entries.size() &&
-                   search->entries.size() <= h.entries.size();
-    for (std::size_t i = 0; ordered && i < h.entries.size(); ++i) {
-        const HtmlEntry& e = h.entries[i];
-        if (!e.listed) continue;
-        ordered = i < search->entries.size() && e.declLine == search->entries[i].declLine &&
-                  e.key.view() == search->entries[i].key.view();
-    }
-    if (ordered) {
-        for (std::uint32_t i : search->nameOrder)
-            if (h.entries[i].listed) order.push_back(i);
-    } else {
-        for (std::uint32_t i = 0; i < h.entries.size(); ++i)
-            if (h.entries[i].listed) order.push_back(i);
-        HtmlSortByName(h.entries, order);
-    }
+    for (std::uint32_t i = 0; i < h.entries.size(); ++i)
+        if (h.entries[i].listed) order.push_back(i);
+    HtmlSortByName(h.entries, order);
     std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
     for (std::size_t k = 1; k < order.size(); ++k) {
         const HtmlEntry& a = h.entries[order[k - 1]];

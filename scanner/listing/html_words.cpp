@@ -89,16 +89,8 @@ void HtmlFindMissedWords(const HtmlWordTable& byLine, const std::vector<HtmlEntr
 
 HtmlWordSearch::HtmlWordSearch(const HtmlCapture& h, unsigned threads)
     : wordLine(HtmlWordLines(h)), entries(h.entries), entryRefs_(h.entryRefs) {
-    const std::vector<HtmlWordSpan>& words = h.words;
-    const std::vector<HtmlSourceAnchor>& anchors = h.sourceAnchors;
-    worker_.emplace([this, &words, &anchors, threads] {
-        // The names, and the words: both need only what no longer changes.
-        HtmlLineNames(anchors, lineNames, lineFrom);
-        nameOrder.resize(entries.size());
-        for (std::uint32_t i = 0; i < entries.size(); ++i) nameOrder[i] = i;
-        HtmlSortByName(entries, nameOrder);
-        Run(words, threads);
-    });
+    const std::vector<HtmlWordSpan>& words = h.words;  // they no longer change
+    worker_.emplace([this, &words, threads] { Run(words, threads); });
 }
 
 void HtmlWordSearch::Run(const std::vector<HtmlWordSpan>& words, unsigned threads) {

@@ -140,10 +140,6 @@ public:
     // declarations (as their places were when the search began) and of their references.
     std::vector<std::int32_t> wordLine, declWord, refWord;
     std::vector<HtmlEntry> entries;  // the entries as they were
-    // And, made beside: the lines' anchors (HtmlLineNames) and all the entries it saw in
-    // order of name, place and number.
-    std::string lineNames;
-    std::vector<std::uint32_t> lineFrom, nameOrder;
     const HtmlWordTable& exact() const { return *exact_; }
     const HtmlWordTable& byLine() const { return *byLine_; }
 
