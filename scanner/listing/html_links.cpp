@@ -7,6 +7,47 @@
 
 namespace kaldo {
 
+namespace {
+
+// A source line's anchor: "L", the main-file line, and ".n" for each include level.
+void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
+    char digits[24];
+    out.push_back('L');
+    out.append(JustifiedNumber(a.mainLine, 0, digits));
+    for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
+        out.push_back('.');
+        out.append(JustifiedNumber(a.includeLine[d], 0, digits));
+    }
+}
+
+// Every source line's anchor ("L12", "L46.7"), one after the other in `names`, line i's
+// at [from[i], from[i + 1]).
+void LineNames(const std::vector<HtmlSourceAnchor>& anchors, std::string& names,
+               std::vector<std::uint32_t>& from) {
+    names.clear();
+    from.resize(anchors.size() + 1);
+    names.reserve(anchors.size() * 8);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        from[i] = static_cast<std::uint32_t>(names.size());
+        AppendLineAnchor(names, anchors[i]);
+    }
+    from.back() = static_cast<std::uint32_t>(names.size());
+}
+
+// Sorts entry numbers by name, then declaration place, then number.
+void SortByName(const std::vector<HtmlEntry>& entries, std::vector<std::uint32_t>& order) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const HtmlEntry& a = entries[x];
+        const HtmlEntry& b = entries[y];
+        if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
+        if (HtmlPositionKey(a.declLine) != HtmlPositionKey(b.declLine))
+            return HtmlPositionKey(a.declLine) < HtmlPositionKey(b.declLine);
+        return x < y;
+    });
+}
+
+}  // namespace
+
 HtmlLinks::HtmlLinks(const HtmlCapture& h, unsigned threads) : h_(h) {
     // What the run's search found is complete before anything reads it.
     if (h.wordSearch) h.wordSearch->Finish();
@@ -50,14 +91,14 @@ HtmlLinks::HtmlLinks(const HtmlCapture& h, unsigned threads) : h_(h) {
 
 void HtmlLinks::MakeNames() {
     const HtmlCapture& h = h_;
-    HtmlLineNames(h.sourceAnchors, lineNames_, lineFrom_);
+    LineNames(h.sourceAnchors, lineNames_, lineFrom_);
     // Entry anchors, unique even for equal names declared on one line: the second
     // and later entries (in entry order) of one name and line are numbered.
     std::vector<std::uint32_t> order;
     order.reserve(h.entries.size());
     for (std::uint32_t i = 0; i < h.entries.size(); ++i)
         if (h.entries[i].listed) order.push_back(i);
-    HtmlSortByName(h.entries, order);
+    SortByName(h.entries, order);
     std::vector<std::uint32_t> sameBefore(h.entries.size(), 0);
     for (std::size_t k = 1; k < order.size(); ++k) {
         const HtmlEntry& a = h.entries[order[k - 1]];

@@ -5,44 +5,6 @@
 
 namespace kaldo {
 
-namespace {
-
-// A source line's anchor: "L", the main-file line, and ".n" for each include level.
-void AppendLineAnchor(std::string& out, const HtmlSourceAnchor& a) {
-    char digits[24];
-    out.push_back('L');
-    out.append(JustifiedNumber(a.mainLine, 0, digits));
-    for (int d = 0; d < a.depth && d < MaxIncludeDepth; ++d) {
-        out.push_back('.');
-        out.append(JustifiedNumber(a.includeLine[d], 0, digits));
-    }
-}
-
-}  // namespace
-
-void HtmlLineNames(const std::vector<HtmlSourceAnchor>& anchors, std::string& names,
-                   std::vector<std::uint32_t>& from) {
-    names.clear();
-    from.resize(anchors.size() + 1);
-    names.reserve(anchors.size() * 8);
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        from[i] = static_cast<std::uint32_t>(names.size());
-        AppendLineAnchor(names, anchors[i]);
-    }
-    from.back() = static_cast<std::uint32_t>(names.size());
-}
-
-void HtmlSortByName(const std::vector<HtmlEntry>& entries, std::vector<std::uint32_t>& order) {
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-        const HtmlEntry& a = entries[x];
-        const HtmlEntry& b = entries[y];
-        if (const int c = a.key.view().compare(b.key.view()); c != 0) return c < 0;
-        if (HtmlPositionKey(a.declLine) != HtmlPositionKey(b.declLine))
-            return HtmlPositionKey(a.declLine) < HtmlPositionKey(b.declLine);
-        return x < y;
-    });
-}
-
 std::vector<std::int32_t> HtmlWordLines(const HtmlCapture& h) {
     std::vector<std::int32_t> wordLine(h.words.size(), -1);
     for (std::size_t i = 0; i < h.lines.size(); ++i) {

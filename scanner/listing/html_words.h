@@ -1,6 +1,6 @@
 // Finding the identifier token behind a declaration or reference of the hypertext
-// listing: a table of the listed identifiers by place and key, lookups made some at a
-// time, and the work of finding them all, which may run beside the rest of the run.
+// listing: a table of the listed identifiers by place and key, and the work of finding
+// them all, which may run beside the rest of the run.
 #pragma once
 
 #include <cstdint>
@@ -113,14 +113,6 @@ private:
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };
-
-// Every source line's anchor ("L12", "L46.7"), one after the other in `names`, line i's
-// at [from[i], from[i + 1]).
-void HtmlLineNames(const std::vector<HtmlSourceAnchor>& anchors, std::string& names,
-                   std::vector<std::uint32_t>& from);
-
-// Sorts entry numbers by name, then declaration place, then number.
-void HtmlSortByName(const std::vector<HtmlEntry>& entries, std::vector<std::uint32_t>& order);
 
 // The word behind every declaration and reference of the entries gathered so far, found
 // on a thread of its own while the run goes on writing its reports. Started once the
