@@ -1,9 +1,15 @@
 #include "scanner/listing/html_capture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "scanner/control/scan.h"
 #include "scanner/listing/cross_reference.h"
@@ -87,6 +93,73 @@ void HtmlWord(Scan& scan) {
     h.words.push_back({Narrow(at), Narrow(length), scan.tok.CurrentPosition, scan.tok.IdentKey});
 }
 
+// Faults in the pages of a few arrays some megabytes ahead of what the run has filled, on
+// a thread of its own: fresh memory costs its first writer the clearing of every page,
+// which would otherwise fall to the run. The pages' contents are not touched, so a region
+// that has meanwhile moved (its array grew past its room) is prefaulted for nothing.
+// With the large pages (AdviseLargePages) it saves about 12 % of a large file's run, for
+// some 23 MiB of peak memory; either alone saves about 1 %, as each stands in for the
+// other.
+class HtmlPrefault {
+public:
+    static constexpr std::size_t Arrays = 5;
+
+    explicit HtmlPrefault(const std::pair<const void*, std::size_t> (&regions)[Arrays]) {
+        for (std::size_t k = 0; k < Arrays; ++k) {
+            regions_[k].from = PageUp(reinterpret_cast<std::uintptr_t>(regions[k].first));
+            regions_[k].to = PageDown(reinterpret_cast<std::uintptr_t>(regions[k].first) + regions[k].second);
+            regions_[k].start = reinterpret_cast<std::uintptr_t>(regions[k].first);
+            regions_[k].done = regions_[k].from;
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    HtmlPrefault(const HtmlPrefault&) = delete;
+    HtmlPrefault& operator=(const HtmlPrefault&) = delete;
+    ~HtmlPrefault() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+    // The bytes of array k filled so far.
+    void Filled(std::size_t k, std::size_t bytes) { regions_[k].used.store(bytes, std::memory_order_relaxed); }
+
+private:
+    static constexpr std::uintptr_t Page = 4096;
+    static constexpr std::size_t Ahead = std::size_t{4} << 20;
+    static std::uintptr_t PageUp(std::uintptr_t a) { return (a + Page - 1) & ~(Page - 1); }
+    static std::uintptr_t PageDown(std::uintptr_t a) { return a & ~(Page - 1); }
+
+    void Run() {
+        while (!stop_.load()) {
+            bool worked = false;
+            for (Region& r : regions_) {
+                const std::uintptr_t want =
+                    std::min(r.to, PageDown(r.start + r.used.load(std::memory_order_relaxed) + Ahead));
+                if (want <= r.done) continue;
+                ::madvise(reinterpret_cast<void*>(r.done), want - r.done, MADV_POPULATE_WRITE);
+                r.done = want;
+                worked = true;
+            }
+            if (!worked) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
+    struct Region {
+        std::uintptr_t start = 0, from = 0, to = 0, done = 0;
+        std::atomic<std::size_t> used{0};
+    };
+    Region regions_[Arrays];
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t Large = std::uintptr_t{1} << 21;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 namespace {
 
 // Room for what a listing of a source of this size gathers, so the arrays are not copied
@@ -105,6 +178,27 @@ void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
     h.words.reserve(room(1, sizeof(HtmlWordSpan)));
     h.sourceAnchors.reserve(room(1, sizeof(HtmlSourceAnchor)) / 2);
     h.lineRefs.reserve(room(1, sizeof(HtmlLineRefSpan)));
+    // Large pages for the large arrays: far fewer page faults as they fill.
+    AdviseLargePages(h.text.data(), h.text.capacity());
+    AdviseLargePages(h.lines.data(), h.lines.capacity() * sizeof(HtmlLine));
+    AdviseLargePages(h.words.data(), h.words.capacity() * sizeof(HtmlWordSpan));
+    AdviseLargePages(h.sourceAnchors.data(), h.sourceAnchors.capacity() * sizeof(HtmlSourceAnchor));
+    AdviseLargePages(h.lineRefs.data(), h.lineRefs.capacity() * sizeof(HtmlLineRefSpan));
+    // (A small source's arrays fill faster than a thread starts.)
+    if (h.searchThreads > 1 && sourceBytes >= 16 * std::uintmax_t{h.searchFrom}) {
+        try {
+            const std::pair<const void*, std::size_t> regions[HtmlPrefault::Arrays] = {
+                {h.text.data(), h.text.capacity()},
+                {h.lines.data(), h.lines.capacity() * sizeof(HtmlLine)},
+                {h.words.data(), h.words.capacity() * sizeof(HtmlWordSpan)},
+                {h.sourceAnchors.data(), h.sourceAnchors.capacity() * sizeof(HtmlSourceAnchor)},
+                {h.lineRefs.data(), h.lineRefs.capacity() * sizeof(HtmlLineRefSpan)}};
+            h.prefault = std::make_shared<HtmlPrefault>(regions);
+        } catch (const std::system_error&) {
+            // No thread to be had: the run faults its pages in itself.
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 }  // namespace
@@ -179,6 +273,14 @@ HtmlLine& AddLine(HtmlCapture& h, HtmlLineKind kind, std::string_view text) {
     line.wordFrom = static_cast<std::uint32_t>(h.lineWordsFrom);
     line.refFrom = static_cast<std::uint32_t>(h.pendingRefsFrom);
     h.text.append(text.substr(0, line.textLength));
+    if (h.prefault) {
+        HtmlPrefault& p = *h.prefault;
+        p.Filled(0, h.text.size());
+        p.Filled(1, h.lines.size() * sizeof(HtmlLine));
+        p.Filled(2, h.words.size() * sizeof(HtmlWordSpan));
+        p.Filled(3, h.sourceAnchors.size() * sizeof(HtmlSourceAnchor));
+        p.Filled(4, h.lineRefs.size() * sizeof(HtmlLineRefSpan));
+    }
     return line;
 }
 
@@ -324,6 +426,7 @@ void HtmlCollectTable(Scan& scan) {
 
 void HtmlRunEnded(Scan& scan) {
     HtmlCapture& h = *scan.hooks.html;
+    h.prefault.reset();
     h.identifierCount = scan.xref.XrefCount;
     h.inBody = false;
 }

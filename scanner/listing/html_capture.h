@@ -22,6 +22,7 @@ namespace kaldo {
 struct Scan;
 struct IdentEntry;
 class HtmlWordSearch;
+class HtmlPrefault;
 
 // An identifier token on a listing line: its columns in the written line and its place.
 struct HtmlWordSpan {
@@ -149,6 +150,9 @@ struct HtmlCapture {
     unsigned searchThreads = 1;
     std::size_t searchFrom = 10000;  // fewer words are found faster than a thread starts
     std::shared_ptr<HtmlWordSearch> wordSearch;
+    // With threads to spare, the large arrays' memory is made ready ahead of their filling
+    // by a thread of its own, from the first listed line to the end of the run.
+    std::shared_ptr<HtmlPrefault> prefault;
 
     // --- while the run writes (reset per listing line)
     std::size_t lineWordsFrom = 0;   // words of the source line being built start here
@@ -184,6 +188,10 @@ inline std::pair<std::uint32_t, std::uint32_t> HtmlRefsOf(const HtmlCapture& h, 
 inline const HtmlLineExtra* HtmlExtraOf(const HtmlCapture& h, const HtmlLine& line) {
     return line.extra >= 0 ? &h.extras[static_cast<std::size_t>(line.extra)] : nullptr;
 }
+
+// Asks for the whole 2 MB pages of a large array to be given as large pages when first
+// touched (far fewer page faults as it fills); a hint the system may ignore.
+void AdviseLargePages(const void* data, std::size_t bytes);
 
 // --- hooks, called only when scan.hooks.html is set --------------------------------------
 

@@ -67,6 +67,8 @@ public:
         for (std::int32_t l : wordLine) listed += l >= 0;
         std::size_t size = 16;
         while (size < 2 * listed) size *= 2;
+        slots_.reserve(size);
+        AdviseLargePages(slots_.data(), size * sizeof(Slot));
         slots_.assign(size, Slot{});
         mask_ = size - 1;
         for (std::size_t w = 0; w < words.size(); ++w) {
