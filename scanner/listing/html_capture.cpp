@@ -103,6 +103,9 @@ void HtmlWord(Scan& scan) {
 // a thread of its own: fresh memory costs its first writer the clearing of every page,
 // which would otherwise fall to the run. The pages' contents are not touched, so a region
 // that has meanwhile moved (its array grew past its room) is prefaulted for nothing.
+// With the large pages (AdviseLargePages) it saves about 12 % of a large file's run, for
+// some 23 MiB of peak memory; either alone saves about 1 %, as each stands in for the
+// other.
 class HtmlPrefault {
 public:
     static constexpr std::size_t Arrays = 5;
@@ -167,7 +170,8 @@ namespace {
 
 // Room for what a listing of a source of this size gathers, so the arrays are not copied
 // as they grow. Only what is filled is touched, so room for more costs address space
-// alone; each array's room is bounded.
+// alone; each array's room is bounded. Growing them instead makes a large file's run
+// 10 % longer and its peak memory 28 MiB higher.
 void ReserveFor(HtmlCapture& h, std::uintmax_t sourceBytes) {
     constexpr std::uintmax_t Most = std::uintmax_t{1} << 28;
     auto room = [&](std::uintmax_t perByteTimes8, std::size_t itemSize) {
@@ -421,9 +425,7 @@ void HtmlCollectTable(Scan& scan) {
     // Entries of earlier sections may have been given back and their memory reused:
     // only what is in the table now is looked up by its address.
     h.entryOf.Clear();
-    // The chains first, then the entries in chain order with each one's memory (the
-    // entry and its first reference block) fetched some entries ahead: most of the cost
-    // is waiting for memory.
+    // The chains first, then the entries in chain order.
     OrderNames(scan);
     std::vector<const IdentEntry*> chained;
     for (const IdentEntry* bucket : scan.ids.buckets)
@@ -431,18 +433,7 @@ void HtmlCollectTable(Scan& scan) {
             if (e->declLine.line != 0) chained.push_back(e);
     h.entries.reserve(h.entries.size() + chained.size());
     h.entryOf.Reserve(chained.size());
-    constexpr std::size_t Ahead = 8;
-    auto fetch = [&](std::size_t i) {
-        if (i >= chained.size()) return;
-        const auto* bytes = reinterpret_cast<const char*>(chained[i]);
-        for (std::size_t at = 0; at < sizeof(IdentEntry); at += 64) __builtin_prefetch(bytes + at);
-        if (chained[i]->refs != nullptr) __builtin_prefetch(chained[i]->refs);
-    };
-    for (std::size_t i = 0; i < Ahead; ++i) fetch(i);
-    for (std::size_t i = 0; i < chained.size(); ++i) {
-        fetch(i + Ahead);
-        h.entryOf.Insert(chained[i], AddEntry(scan, h, *chained[i], false));
-    }
+    for (const IdentEntry* e : chained) h.entryOf.Insert(e, AddEntry(scan, h, *e, false));
     const ProcMapNode* root = scan.parse.ProcMap[1];
     h.routineCount = root != nullptr && root->entry != nullptr ? CountRoutines(root->firstChild) : 0;
     h.fileNames.clear();

@@ -1,6 +1,6 @@
 // The hypertext listing: one static page per listing, made from what a run gathered
-// (html_capture.h), and an index page for the files of a batch run. Pages are self-
-// contained: inline style and inline SVG, no scripts, nothing loaded from elsewhere.
+// (html_capture.h), and the writing of a page's file. Pages are self-contained: inline
+// style and inline SVG, no scripts, nothing loaded from elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "scanner/listing/html_capture.h"
+#include "scanner/listing/html_index.h"
+#include "scanner/listing/html_text.h"
 
 namespace kaldo {
 
@@ -29,24 +31,6 @@ std::string RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info)
 // The same page handed out in pieces of some tens of kilobytes, in order.
 void RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info,
                     const std::function<void(std::string_view)>& sink);
-
-// One row of the index page.
-struct HtmlIndexRow {
-    std::string file;  // the input file as named
-    std::string href;  // its page, relative to the index; empty when none was written
-    std::uint32_t routines = 0, identifiers = 0;
-    bool errors = false;  // the run reported a set-up or source error
-};
-
-std::string RenderHtmlIndex(const std::vector<HtmlIndexRow>& rows);
-
-// The page's file name for an input file: its last path component with the extension
-// replaced by ".html", made safe for a URL and a file system; `taken` holds the names
-// already given (compared case-insensitively) and receives the new one.
-std::string HtmlPageName(std::string_view inputFile, std::vector<std::string>& taken);
-
-// Text in code page 437 as HTML character data in UTF-8 (every &, <, >, " and ' escaped).
-void AppendHtmlText(std::string& out, std::string_view cp437);
 
 // A file written whole or not at all: the text goes to a temporary file in the same
 // directory, renamed into place by Commit. A writer that is not committed removes it.
