@@ -257,6 +257,34 @@ void ParseRoutineHeading(Scan& scan, RoutineKind kind) {
     BodyHeading(scan, kind, e, objectType);
 }
 
+namespace {
+
+// interrupt-directive = "INTERRUPT" ";" { call-directive ";" }
+void ParseInterruptDirective(Scan& scan, IdentEntry* routine) {
+    if (routine != nullptr) routine->isInterrupt = true;
+    Advance(scan);
+    ExpectToken(scan, Tk::Semicolon);
+    Advance(scan);
+    ParseCallDirectives(scan, routine);
+}
+
+// inline-directive = "INLINE" "(" code-bytes ")" ";"   (stops on the ";"; the code bytes'
+// identifiers are recorded as references)
+void ParseInlineBytes(Scan& scan, IdentEntry* routine) {
+    if (routine != nullptr) routine->isInline = true;
+    Advance(scan);
+    ExpectToken(scan, Tk::LParen);
+    Advance(scan);
+    while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
+        if (IsPlainIdent(scan)) Parser(scan).ScratchRef = ReferenceIdent(scan);
+        Advance(scan);
+    }
+    Advance(scan);
+    ExpectToken(scan, Tk::Semicolon);
+}
+
+}  // namespace
+
 // heading ( INLINE "(" ... ")" | [INTERRUPT ";"] block | FORWARD | EXTERNAL ... ) ";"
 void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     ParserState& p = scan.parse;
@@ -267,25 +295,10 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
     ParseCallDirectives(scan, routine);
     if (p.InInterface) {
         // An interrupt handler's heading may say so in the interface too.
-        if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt)) {
-            if (routine != nullptr) routine->isInterrupt = true;
-            Advance(scan);
-            ExpectToken(scan, Tk::Semicolon);
-            Advance(scan);
-            ParseCallDirectives(scan, routine);
-        }
+        if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt)) ParseInterruptDirective(scan, routine);
         // An INLINE routine of the interface: its code bytes follow its heading there.
         if (IsWord(scan, Rw::Inline)) {
-            if (routine != nullptr) routine->isInline = true;
-            Advance(scan);
-            ExpectToken(scan, Tk::LParen);
-            Advance(scan);
-            while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
-                if (IsPlainIdent(scan)) p.ScratchRef = ReferenceIdent(scan);
-                Advance(scan);
-            }
-            Advance(scan);
-            ExpectToken(scan, Tk::Semicolon);
+            ParseInlineBytes(scan, routine);
             Advance(scan);
         }
         return;
@@ -297,32 +310,12 @@ void ParseRoutineDeclaration(Scan& scan, RoutineKind kind) {
         ExpectToken(scan, Tk::Semicolon);
         Advance(scan);
     }
-    if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt) && routine != nullptr) {
-        routine->isInterrupt = true;
-        Advance(scan);
-        ExpectToken(scan, Tk::Semicolon);
-        Advance(scan);
-        ParseCallDirectives(scan, routine);
-    }
+    if (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt) && routine != nullptr)
+        ParseInterruptDirective(scan, routine);
     if (IsWord(scan, Rw::Inline)) {
-        if (routine != nullptr) routine->isInline = true;
-        Advance(scan);
-        ExpectToken(scan, Tk::LParen);
-        Advance(scan);
-        while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
-            if (IsPlainIdent(scan)) p.ScratchRef = ReferenceIdent(scan);
-            Advance(scan);
-        }
-        Advance(scan);
-        ExpectToken(scan, Tk::Semicolon);
+        ParseInlineBytes(scan, routine);
     } else if (InWordSet(scan, BodyStarters) || (kind == RoutineKind::Procedure && IsWord(scan, Rw::Interrupt))) {
-        if (IsWord(scan, Rw::Interrupt)) {
-            if (routine != nullptr) routine->isInterrupt = true;
-            Advance(scan);
-            ExpectToken(scan, Tk::Semicolon);
-            Advance(scan);
-            ParseCallDirectives(scan, routine);
-        }
+        if (IsWord(scan, Rw::Interrupt)) ParseInterruptDirective(scan, routine);
         ParseBlock(scan);
         ExpectToken(scan, Tk::Semicolon);
         p.WithDepth[LevelIndex(p)] = 0;
