@@ -394,16 +394,7 @@ IdentEntry* ParseVariantPart(Scan& scan) {
         ExpectWord(scan, Rw::Of);
     } else {
         ExpectWord(scan, Rw::Of);
-        IdentKeyText key = scan.tok.IdentKey;
-        SourcePosition now = scan.tok.CurrentPosition;
-        std::uint8_t kind = scan.tok.TokenKindValue();
-        scan.tok.IdentKey = name;
-        scan.tok.CurrentPosition = at;
-        scan.tok.SetTokenKindValue(Tk::Ident);
-        ReferenceIdent(scan);
-        scan.tok.IdentKey = key;
-        scan.tok.CurrentPosition = now;
-        scan.tok.SetTokenKindValue(kind);
+        ReferenceAt(scan, name, at);
     }
     Advance(scan);
     while (!AtEnd(scan) && !IsWord(scan, Rw::End) && !IsToken(scan, Tk::RParen)) {
