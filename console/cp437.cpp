@@ -66,13 +66,13 @@ struct HighEntry {
     char32_t u;
     std::uint8_t byte;
 };
-constexpr std::array<HighEntry, 128> MakeHighIndex() {
+std::array<HighEntry, 128> MakeHighIndex() {
     std::array<HighEntry, 128> t{};
     for (std::size_t c = 128; c < 256; ++c) t[c - 128] = {Cp437Table[c], static_cast<std::uint8_t>(c)};
     std::sort(t.begin(), t.end(), [](const HighEntry& a, const HighEntry& b) { return a.u < b.u; });
     return t;
 }
-constexpr auto HighIndex = MakeHighIndex();
+const auto HighIndex = MakeHighIndex();
 
 }  // namespace
 
