@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "V = STRING[N-1]; BEGIN END."},
         DialectCase{"typed set constant", "PROGRAM T; CONST S: SET OF Char = ['0'..'9', Chr(32)]; BEGIN END."}));
 
+// A carriage return without its line feed (left by an editor in the middle of a line)
+// separates words as a blank does.
+INSTANTIATE_TEST_SUITE_P(Separators, ValidDialect,
+                         ::testing::Values(DialectCase{"lone carriage return",
+                                                       "PROGRAM T; VAR I: Integer;\r BEGIN I := 1;\rEND."}));
+
 INSTANTIATE_TEST_SUITE_P(
     RecordConstants, ValidDialect,
     ::testing::Values(DialectCase{"inline record",
