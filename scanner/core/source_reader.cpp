@@ -38,20 +38,21 @@ std::size_t CountChars(const char* p, std::size_t n) {
     return k;
 }
 
-// The first line end or Ctrl-Z in [p, p + n), or p + n: one pass for both, sixteen bytes at
-// a time where the machine allows (never reading past p + n).
+// The first LF, CR or Ctrl-Z in [p, p + n), or p + n: one pass for all three, sixteen bytes
+// at a time where the machine allows (never reading past p + n).
 const char* FindLineStop(const char* p, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n'), z = _mm_set1_epi8(CtrlZ);
+    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(CtrlZ);
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, z)));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, z));
+        const int hits = _mm_movemask_epi8(stop);
         if (hits != 0) return p + i + __builtin_ctz(static_cast<unsigned>(hits));
     }
 #endif
     for (; i < n; ++i)
-        if (p[i] == '\n' || p[i] == CtrlZ) return p + i;
+        if (p[i] == '\n' || p[i] == '\r' || p[i] == CtrlZ) return p + i;
     return p + n;
 }
 }  // namespace
@@ -215,7 +216,9 @@ bool SourceReader::ReadLine(SourceLine& line) {
     for (;;) {
         if (pos_ >= end_) {
             const bool was = utf8_;
-            if (!Fill()) return finish(false);  // last line without a line end
+            if (!Fill()) return finish(lastCr);  // the last line, ended by a CR or by nothing
+            // A CR that ended the last piece: a line end of its own unless an LF follows.
+            if (lastCr && data_[pos_] != '\n') return finish(true);
             if (utf8_ != was) {  // decided as the piece came in: what the line holds is ASCII
                 std::memcpy(raw_.get(), line.s, line.size());
                 rawSize_ = line.size();
@@ -225,7 +228,18 @@ bool SourceReader::ReadLine(SourceLine& line) {
         const char* start = data_ + pos_;
         const std::size_t avail = end_ - pos_;
         const char* stop = FindLineStop(start, avail);
-        const std::size_t seg = static_cast<std::size_t>(stop - start);
+        std::size_t seg = static_cast<std::size_t>(stop - start);
+        // A CR ends the line by itself (as the compiler reads it) unless an LF follows; a CR
+        // at the end of the piece stays with the line until the next byte is known.
+        bool crEnd = false;
+        if (seg < avail && *stop == '\r') {
+            if (seg + 1 == avail || stop[1] == '\n') {
+                ++seg;
+                ++stop;
+            } else {
+                crEnd = true;
+            }
+        }
         if (seg != 0) {
             total += seg;
             lastCr = start[seg - 1] == '\r';
@@ -237,6 +251,10 @@ bool SourceReader::ReadLine(SourceLine& line) {
                 rawSize_ += k;
                 rawChars_ += CountChars(start, seg);
             }
+        }
+        if (crEnd) {
+            pos_ += seg + 1;
+            return finish(true);
         }
         if (seg < avail && *stop == CtrlZ) {
             eof_ = true;

@@ -28,7 +28,7 @@ enum CharClassBits : std::uint8_t { Blank = 1, IdentStart = 2, Digit = 4, HexDig
 constexpr std::array<std::uint8_t, 256> MakeCharClasses() {
     std::array<std::uint8_t, 256> t{};
     t[' '] = t['\t'] = Blank;
-    t['\r'] = Blank;  // a carriage return without its line feed, as the compiler takes it
+    t['\r'] = Blank;  // a carriage return the reader leaves in a line (the text's last one)
     for (int c = 'A'; c <= 'Z'; ++c) t[c] |= IdentStart;
     for (int c = 'a'; c <= 'z'; ++c) t[c] |= IdentStart;
     t['_'] |= IdentStart;

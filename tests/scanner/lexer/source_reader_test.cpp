@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SourceLines,
     ::testing::Values(ReaderCase{"", {}}, ReaderCase{"a\nb", {"a", "b"}}, ReaderCase{"a\r\nb\r\n", {"a", "b"}},
                       ReaderCase{"\n\n", {"", ""}}, ReaderCase{"a\x1a" "b\nc", {"a"}},
-                      ReaderCase{"a\n\x1a" "b", {"a"}}, ReaderCase{"x\ry\n", {"x\ry"}},
+                      ReaderCase{"a\n\x1a" "b", {"a"}}, ReaderCase{"x\ry\n", {"x", "y"}},
+                      ReaderCase{"x\r\ry\r", {"x", "", "y"}}, ReaderCase{"a\r\n\rb", {"a", "", "b"}},
                       ReaderCase{std::string(140, 'q') + "\r\nz", {std::string(140, 'q'), "z"}},
                       ReaderCase{std::string(MaxSourceLine + 9, 'q') + "\r\nz", {std::string(MaxSourceLine, 'q'), "z"}},
                       ReaderCase{std::string(MaxSourceLine, 'q') + "\r\n", {std::string(MaxSourceLine, 'q')}}));
@@ -49,6 +50,30 @@ TEST(SourceLines, StopAtEveryPlace) {
             << n;
         EXPECT_EQ(ReadAll(before + "\r\n" + before + "x"), (std::vector<std::string>{before, before + "x"})) << n;
     }
+}
+
+// A CR alone ends a line as a CR LF does, also where the reader's 64 KiB pieces of a file
+// meet: a line of filler ends just before, at or just after the first piece's last byte.
+TEST(SourceLines, ACarriageReturnAloneEndsALine) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kaldo_reader_cr.pas";
+    for (std::size_t n = 65536 - 3; n <= 65536 + 1; ++n) {
+        const std::string filler(1000, 'q');
+        std::string text;
+        while (text.size() + filler.size() + 1 < n) text += filler + "\n";
+        const std::size_t last = n - text.size() - 1;  // the line whose CR is byte n - 1
+        for (const char* rest : {"\rz\r\n", "\r\nz\r"}) {
+            std::ofstream(path, std::ios::binary) << text + std::string(last, 'w') + rest;
+            SourceReader r;
+            ASSERT_TRUE(r.Open(path.string()));
+            std::vector<std::string> lines;
+            SourceLine line{};
+            while (r.ReadLine(line)) lines.push_back(line.str());
+            ASSERT_GE(lines.size(), 2u) << n;
+            EXPECT_EQ(lines[lines.size() - 2], std::string(last, 'w')) << n << " " << rest;
+            EXPECT_EQ(lines.back(), "z") << n;
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 // A text that is valid UTF-8 with non-ASCII characters is read as its characters in code
