@@ -120,7 +120,7 @@ bool ReplacementFile::Write(const void* data, std::size_t n) {
 bool ReplacementFile::Close(const Finish& finish) {
     if (fd_ < 0) return false;
     if (finish.mode && ::fchmod(fd_, *finish.mode) != 0) return Fail(Step::Write, errno);
-    if (::fsync(fd_) != 0) return Fail(Step::Flush, errno);
+    if (finish.sync && ::fsync(fd_) != 0) return Fail(Step::Flush, errno);
     if (finish.modified) {
         const struct timespec times[2] = {{*finish.modified, 0}, {*finish.modified, 0}};
         if (::futimens(fd_, times) != 0) return Fail(Step::Write, errno);

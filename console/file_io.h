@@ -40,6 +40,7 @@ public:
         std::optional<unsigned> mode;         // permission bits; owner-only when not given
         std::optional<std::time_t> modified;  // the file's modification time; now when not given
         bool replace = true;                  // false: fail with Step::Exists when path exists
+        bool sync = true;                     // flushed to disk before the rename
         bool syncFolder = false;              // also make the rename durable
     };
 

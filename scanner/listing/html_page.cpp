@@ -69,52 +69,27 @@ void RenderHtmlPage(const HtmlCapture& capture, const HtmlPageInfo& info,
     RenderPage(capture, info, out, &sink);
 }
 
-HtmlFileWriter::~HtmlFileWriter() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        ::unlink(temp_.c_str());
-    }
-}
+HtmlFileWriter::~HtmlFileWriter() = default;
 
 bool HtmlFileWriter::Open(const std::string& path, std::string& error) {
     path_ = path;
-    std::vector<char> name(path.begin(), path.end());
-    const std::string_view suffix = ".XXXXXX";
-    name.insert(name.end(), suffix.begin(), suffix.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    temp_ = name.data();
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temp_.c_str());
-        return false;
-    }
-    return true;
+    failed_ = false;
+    if (file_.Create(path)) return true;
+    error = path + ": " + std::strerror(file_.error());
+    return false;
 }
 
 void HtmlFileWriter::Write(std::string_view text) {
-    if (file_ != nullptr) std::fwrite(text.data(), 1, text.size(), file_);
+    if (!failed_ && !file_.Write(text.data(), text.size())) failed_ = true;
 }
 
 bool HtmlFileWriter::Commit(std::string& error) {
-    if (file_ == nullptr) return false;
-    const bool written = std::ferror(file_) == 0;
-    const int writeErr = written ? 0 : errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        error = path_ + ": " + std::strerror(writeErr != 0 ? writeErr : errno);
-        ::unlink(temp_.c_str());
-        return false;
-    }
-    return true;
+    ReplacementFile::Finish finish;
+    finish.mode = 0644;
+    finish.sync = false;  // pages are made again from their sources: no flush to disk per page
+    if (!failed_ && file_.Commit(finish)) return true;
+    error = path_ + ": " + std::strerror(file_.error());
+    return false;
 }
 
 bool WriteHtmlFile(const std::string& path, std::string_view text, std::string& error) {

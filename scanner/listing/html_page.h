@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_io.h"
 #include "scanner/listing/html_capture.h"
 #include "scanner/listing/html_index.h"
 #include "scanner/listing/html_text.h"
@@ -46,8 +47,9 @@ public:
     bool Commit(std::string& error);
 
 private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
+    std::string path_;
+    ReplacementFile file_;
+    bool failed_ = false;
 };
 
 // Writes a file whole through HtmlFileWriter. False with a message when it cannot.
