@@ -522,29 +522,47 @@ void ParseSimpleStatement(Scan& scan, IdentEntry* e) {
     if (!AtStatementEnd(scan)) ParseExpression(scan, SemicolonOnly, StatementEnd);
 }
 
+// A compound statement's block, which the listing's levels, diagram and automatic END
+// comment count: opened at its BEGIN (or ASM), closed before its END.
+void OpenCompound(Scan& scan) {
+    ParserState& p = Parser(scan);
+    p.BlockLevel += 1;
+    p.AutoCommentDepth += 1;
+    DiagramOpen(scan);
+    SetLineBlockLevel(scan, p.BlockLevel);
+}
+
+void CloseCompound(Scan& scan) {
+    ParserState& p = Parser(scan);
+    DiagramClose(scan);
+    p.BlockLevel -= 1;
+    p.AutoCommentDepth -= 1;
+}
+
+// The compound statement's END, with the automatic comment after it.
+void ExpectCompoundEnd(Scan& scan) {
+    ExpectWord(scan, Rw::End);
+    Parser(scan).AutoCommentRequest = AutoCommentingOn(scan);
+    Advance(scan);
+}
+
 }  // namespace
 
 void ParseCompoundStatement(Scan& scan) {
     ParserState& p = Parser(scan);
     if (IsWord(scan, Rw::Begin)) {
-        p.BlockLevel += 1;
-        p.AutoCommentDepth += 1;
-        DiagramOpen(scan);
-        SetLineBlockLevel(scan, p.BlockLevel);
-        if (p.LexicalLevel == 1 && p.BlockLevel == 1 && RunUnitState(scan) == UnitState::NoHeading) SetRunUnitState(scan, UnitState::Program);
+        OpenCompound(scan);
+        if (p.LexicalLevel == 1 && p.BlockLevel == 1 && RunUnitState(scan) == UnitState::NoHeading)
+            SetRunUnitState(scan, UnitState::Program);
         Advance(scan);
         ParseStatement(scan);
         while (IsToken(scan, Tk::Semicolon)) {
             Advance(scan);
             ParseStatement(scan);
         }
-        DiagramClose(scan);
-        p.BlockLevel -= 1;
-        p.AutoCommentDepth -= 1;
+        CloseCompound(scan);
     }
-    ExpectWord(scan, Rw::End);
-    p.AutoCommentRequest = AutoCommentingOn(scan);
-    Advance(scan);
+    ExpectCompoundEnd(scan);
 }
 
 // ASM text END: levels, diagram and END comment as a compound statement's.
@@ -552,17 +570,10 @@ void ParseAsmStatement(Scan& scan) {
     ParserState& p = Parser(scan);
     p.AsmBodyDue = false;
     p.Statements.asmCount += 1;
-    p.BlockLevel += 1;
-    p.AutoCommentDepth += 1;
-    DiagramOpen(scan);
-    SetLineBlockLevel(scan, p.BlockLevel);
+    OpenCompound(scan);
     AsmText(scan);
-    DiagramClose(scan);
-    p.BlockLevel -= 1;
-    p.AutoCommentDepth -= 1;
-    ExpectWord(scan, Rw::End);
-    p.AutoCommentRequest = AutoCommentingOn(scan);
-    Advance(scan);
+    CloseCompound(scan);
+    ExpectCompoundEnd(scan);
 }
 
 void ParseStatement(Scan& scan) {
