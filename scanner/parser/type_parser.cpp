@@ -97,16 +97,19 @@ bool NoteOuterPointer(Scan& scan, IdentEntry* entity, IdentEntry* outer, SourceP
     return false;
 }
 
-// Records a use of `name` at `at`, as if the token there were read now.
-void ReferenceAt(Scan& scan, const IdentKeyText& name, SourcePosition at) {
-    IdentKeyText key = scan.tok.IdentKey;
-    SourcePosition now = scan.tok.CurrentPosition;
-    std::uint8_t kind = scan.tok.TokenKindValue();
+// Records a use of `name` at `at`, as if the token there were read now; `written` is its
+// spelling when the use may enter it as undeclared.
+void ReferenceAt(Scan& scan, const IdentKeyText& name, SourcePosition at, const IdentKeyText* written = nullptr) {
+    const IdentKeyText key = scan.tok.IdentKey, raw = scan.tok.RawText;
+    const SourcePosition now = scan.tok.CurrentPosition;
+    const std::uint8_t kind = scan.tok.TokenKindValue();
     scan.tok.IdentKey = name;
+    if (written != nullptr) scan.tok.RawText = *written;
     scan.tok.CurrentPosition = at;
     scan.tok.SetTokenKindValue(Tk::Ident);
     ReferenceIdent(scan);
     scan.tok.IdentKey = key;
+    scan.tok.RawText = raw;
     scan.tok.CurrentPosition = now;
     scan.tok.SetTokenKindValue(kind);
 }
@@ -679,19 +682,7 @@ void ParseConstElement(Scan& scan) {
             const bool field = IsToken(scan, Tk::Colon);
             // Looked up as a plain name: every use of one unknown field then shares one entry.
             p.RecordContext = nullptr;
-            IdentKeyText nextKey = scan.tok.IdentKey;
-            IdentKeyText nextRaw = scan.tok.RawText;
-            SourcePosition now = scan.tok.CurrentPosition;
-            std::uint8_t kind = scan.tok.TokenKindValue();
-            scan.tok.IdentKey = key;
-            scan.tok.RawText = raw;
-            scan.tok.CurrentPosition = at;
-            scan.tok.SetTokenKindValue(Tk::Ident);
-            ReferenceIdent(scan);
-            scan.tok.IdentKey = nextKey;
-            scan.tok.RawText = nextRaw;
-            scan.tok.CurrentPosition = now;
-            scan.tok.SetTokenKindValue(kind);
+            ReferenceAt(scan, key, at, &raw);
             if (field) {
                 Advance(scan);
                 ParseConstElement(scan);
