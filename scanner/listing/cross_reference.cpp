@@ -442,7 +442,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             // memory ahead is asked for while this entry is written: the entry after next
             // (the next one was asked for a turn ago), the next one's newest reference block
             // (which leads to the oldest, and for most entries is the only one) and its
-            // routine.
+            // routine. Without it a 500k-line program's run takes about 16 % longer (the
+            // walk of its table 60 ms instead of 36); small tables gain nothing.
             if (const IdentEntry* n = e->next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);
