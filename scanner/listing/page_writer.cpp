@@ -59,28 +59,19 @@ bool ToPrinter(const Scan& scan) {
 // Room for a listing line in its output encoding.
 constexpr std::size_t EncodedRoom = 4 * MaxWrittenLine;
 
-// Whether the text holds a byte of 128 or more: eight bytes at a time, the last word
-// overlapping the one before (every listing line is looked at).
-inline bool AnyHighByte(const char* p, std::size_t n) {
-    std::uint64_t any = 0, w;
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&w, p + i, 8);
-            any |= w;
-        }
-        std::memcpy(&w, p + n - 8, 8);
-        any |= w;
-    } else {
-        for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-    }
-    return (any & 0x8080808080808080ull) != 0;
+// Whether the text holds a byte of 128 or more (every listing line is looked at: a loop
+// the compiler vectorises).
+inline bool AnyHighByte(std::string_view text) {
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any >= 0x80;
 }
 
 // Whether the text needs encoding: a byte of 128 or more for UTF-8, a stand-in for a
 // character that code page 437 lacks either way.
 inline bool NeedsEncoding(std::string_view text, bool utf8, bool standIns) {
     if (standIns && text.find(Unmapped) != std::string_view::npos) return true;
-    return utf8 && AnyHighByte(text.data(), text.size());
+    return utf8 && AnyHighByte(text);
 }
 
 // The text in the output encoding: itself, or written to the page's buffer (EncodedRoom

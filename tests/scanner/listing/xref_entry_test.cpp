@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "scanner/core/status_window.h"
 #include "tests/scanner/listing/xref_fixture.h"
@@ -358,6 +359,49 @@ TEST(XrefEntry, WidePagesLoseNoReference) {
             for (std::size_t nl = out.find('\n'); nl != std::string::npos; start = nl + 1, nl = out.find('\n', start))
                 EXPECT_LE(nl - start, MaxListingLine);
         }
+    }
+}
+
+// A reference line is written once fewer than ten columns of the width remain, and
+// before it could outgrow the longest report line. At detail 2 a reference and its blank
+// take 11 columns after the blank of column 1 (12 with a mark and a four-digit sub-line).
+TEST(XrefEntry, ReferenceLinesBreakAtTheWidthAndTheLongestLine) {
+    struct Case {
+        int width;
+        LineNumberMode numbers;
+        std::uint16_t line, subLine;
+        std::size_t perLine;
+    };
+    const Case cases[] = {
+        {54, LineNumberMode::Relative, 100, 0, 4},  {55, LineNumberMode::Relative, 100, 0, 5},
+        {65, LineNumberMode::Relative, 100, 0, 5},  {66, LineNumberMode::Relative, 100, 0, 6},
+        {32000, LineNumberMode::Relative, 65535, 1234, 16},  // 16 x 12 + 1 = 193; one more passes 200
+    };
+    for (const Case& c : cases) {
+        XrefScan x;
+        x.scan.Params.printerColumnWidth = static_cast<std::int16_t>(c.width);
+        x.scan.Params.leftMargin = 0;
+        x.scan.Params.lineNumbers = c.numbers;
+        x.Program("DEMO");
+        x.At(2);
+        x.Declare("WRAP", IdentClass::Var);
+        const std::size_t total = 3 * c.perLine + 1;
+        for (std::size_t i = 0; i < total; ++i) {
+            x.At(c.line, 2, c.subLine);
+            x.Reference("WRAP", RefMode::Assigned);
+        }
+        const std::string out = Section(x, 2);
+        std::vector<std::string> lines;
+        for (std::size_t start = out.find('\n') + 1, nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(out.substr(start, nl - start));
+        ASSERT_GE(lines.size(), 4u) << c.width;
+        const std::size_t refWidth = c.subLine != 0 ? 12 : 11;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t expected = k < 3 ? c.perLine : 1;
+            EXPECT_EQ(lines[k].size(), 1 + refWidth * expected) << c.width << " line " << k << ": " << lines[k];
+            EXPECT_LE(lines[k].size(), MaxListingLine);
+        }
+        EXPECT_EQ(lines[4], "") << c.width;
     }
 }
 
