@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "params/pstr.h"
@@ -22,8 +23,7 @@ constexpr int MaxWithElements = 5;   // record variables per WITH statement
 // once. Each level takes stack, so a text nested deeper ends with error 7.
 constexpr int MaxNestingDepth = 500;
 
-// The map node of each routine entry, nil for an entry with more than one: open
-// addressing on the entry's address (no allocation per routine, no division per look).
+// The map node of each routine entry, nil for an entry with more than one.
 class RoutineNodeMap {
 public:
     // The one node noted for `entry`; nil when there is none or more than one.
@@ -32,14 +32,7 @@ public:
     void Note(const IdentEntry* entry, ProcMapNode* node);
 
 private:
-    struct Cell {
-        const IdentEntry* entry;
-        ProcMapNode* node;
-    };
-    std::size_t CellOf(const IdentEntry* entry) const;
-    std::vector<Cell> cells_;  // size a power of 2, at most half full
-    std::size_t count_ = 0;
-    unsigned bits_ = 0;        // log2 of the size
+    std::unordered_map<const IdentEntry*, ProcMapNode*> nodes_;
 };
 
 // The record types and variables of the open WITH statements, indexed [L][d][i] with L,

@@ -1,7 +1,5 @@
 #include "scanner/parser/proc_map.h"
 
-#include <bit>
-
 #include "scanner/lexer/include_files.h"
 #include "scanner/lexer/token_scanner.h"
 #include "scanner/parser/parser_hooks.h"
@@ -10,35 +8,15 @@
 
 namespace kaldo {
 
-std::size_t RoutineNodeMap::CellOf(const IdentEntry* entry) const {
-    const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
-    const std::size_t mask = cells_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));; i = (i + 1) & mask)
-        if (cells_[i].entry == entry || cells_[i].entry == nullptr) return i;
-}
-
 ProcMapNode* RoutineNodeMap::NodeOf(const IdentEntry* entry) const {
-    if (cells_.empty() || entry == nullptr) return nullptr;
-    const Cell& c = cells_[CellOf(entry)];
-    return c.entry == entry ? c.node : nullptr;
+    const auto at = nodes_.find(entry);
+    return at != nodes_.end() ? at->second : nullptr;
 }
 
 void RoutineNodeMap::Note(const IdentEntry* entry, ProcMapNode* node) {
     if (entry == nullptr) return;
-    if (2 * (count_ + 1) > cells_.size()) {
-        std::vector<Cell> old(cells_.empty() ? 64 : cells_.size() * 2, Cell{nullptr, nullptr});
-        old.swap(cells_);
-        bits_ = static_cast<unsigned>(std::countr_zero(cells_.size()));
-        for (const Cell& c : old)
-            if (c.entry != nullptr) cells_[CellOf(c.entry)] = c;
-    }
-    Cell& c = cells_[CellOf(entry)];
-    if (c.entry == entry) {
-        c.node = nullptr;
-        return;
-    }
-    c = Cell{entry, node};
-    ++count_;
+    auto [at, first] = nodes_.try_emplace(entry, node);
+    if (!first) at->second = nullptr;
 }
 
 void StampNode(Scan& scan, ProcMapNode* node) {
