@@ -1,6 +1,8 @@
 // Token scanner throughput on a source held in memory, every line copied into the listing
 // line and flushed to a sink that only takes its length (no prefix columns, no page layout,
-// no status window: a batch run's console). The source is the file that KALDO_BENCH_SOURCE names (its
+// no status window: a batch run's console), with a run's default options (/0: words listed
+// as written, reserved words in upper case) and with identifiers in formal case (/1). The
+// source is the file that KALDO_BENCH_SOURCE names (its
 // include files are not read), or else a generated one of about 12 MB: routine bodies with
 // identifiers, reserved words, numbers of every form, literals, comments and switch
 // directives.
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "params/defaults.h"
 #include "scanner/control/scan_session.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
@@ -69,9 +72,10 @@ void BM_TokenScanner(benchmark::State& state) {
     std::size_t tokens = 0, listed = 0;
     for (auto _ : state) {
         ScanSession scan(con);
+        scan.Params = DefaultParamBlock();
         scan.Params.sourceListing = SourceListingMode::Continuous;
-        scan.Params.activeProcedures = OnOff::Off;
-        scan.Params.identifierCase = CaseMode::Forml;
+        scan.Params.codeAnalysis = OnOff::On;
+        if (state.range(0) == 1) scan.Params.identifierCase = CaseMode::Forml;
         scan.hooks.screenUnseen = true;
         ResetTokenScanner(scan);
         scan.listing.lineSink = [&listed](std::string_view line) { listed += line.size(); };
@@ -91,7 +95,7 @@ void BM_TokenScanner(benchmark::State& state) {
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["MB"] = static_cast<double>(source.size()) / 1e6;
 }
-BENCHMARK(BM_TokenScanner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenScanner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -202,7 +202,7 @@ TEST_F(TokenScannerTest, PlaceholderAtLineEndAndEndOfText) {
     EXPECT_EQ(scan.tok.TokenKind, Token::None);
     // The last line stays in the listing line for the run to flush.
     EXPECT_EQ(Listing(), "ab");
-    EXPECT_EQ(scan.listing.ListingLine, "cd");
+    EXPECT_EQ(ListingLineText(scan), "cd");
 }
 
 TEST_F(TokenScannerTest, EmptyTextGivesNoToken) {
@@ -251,7 +251,7 @@ TEST_F(TokenScannerTest, SwitchDirectivesSetSymbolsAndRecordReferences) {
     EXPECT_TRUE(scan.tok.farCalls);
     EXPECT_EQ(scan.parse.refMode, RefMode::Use);
     EXPECT_EQ(Listing(), "");
-    EXPECT_EQ(scan.listing.ListingLine, "{$R+,I-} x {$F+}");
+    EXPECT_EQ(ListingLineText(scan), "{$R+,I-} x {$F+}");
 }
 
 TEST_F(TokenScannerTest, SwitchLetterWithoutSymbolCreatesAnUndeclaredEntry) {
