@@ -384,9 +384,11 @@ void ScanIdentifier(Scan& scan) {
     }
     const std::string_view written(line + start, to - start);
     const std::size_t kept = std::min(written.size(), t.RawText.Capacity);
-    t.RawText.assign(written);
-    CaseCopy(CaseMode::Upper, t.IdentKey.s, written.data(), kept);
-    t.IdentKey.len = static_cast<std::uint8_t>(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        t.RawText.s[i] = written[i];
+        t.IdentKey.s[i] = UpperCase(written[i]);
+    }
+    t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
     if (t.inAsm)
         t.ReservedWord = t.ReservedWord == Rw::End && !t.afterAt ? Rw::End : 0;
