@@ -669,6 +669,7 @@ void ReportOverflow(Scan& scan, const SourceReader& from) {
 
 bool ReadSourceLine(Scan& scan, SourceReader& from) {
     TokenScanner& t = scan.tok;
+    if (scan.listing.spanLength != 0) WriteListedSpan(scan.listing);  // it lies in the line read over
     const bool got = from.ReadLine(t.LineBuffer);
     if (!got) t.LineBuffer.clear();
     t.lineOriginals = got ? from.Originals() : nullptr;
@@ -678,6 +679,7 @@ bool ReadSourceLine(Scan& scan, SourceReader& from) {
 }
 
 void TakeFirstLine(Scan& scan) {
+    if (scan.listing.spanLength != 0) WriteListedSpan(scan.listing);
     scan.tok.LineBuffer = scan.run.sourceLine;
     scan.tok.lineOriginals = scan.run.input.Originals();
     ReportOverflow(scan, scan.run.input);
