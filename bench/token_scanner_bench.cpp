@@ -1,10 +1,20 @@
-// Token scanner throughput on a generated source of about 12 MB held in memory: routine
-// bodies with identifiers, reserved words, numbers of every form, literals, comments and
-// switch directives, every line copied into the listing line and flushed (to no sink).
+// Token scanner throughput on a source held in memory, every line copied into the listing
+// line and flushed to a sink that only takes its length (no prefix columns, no page layout,
+// no status window: a batch run's console), with a run's default options (/0: words listed
+// as written, reserved words in upper case) and with identifiers in formal case (/1). The
+// source is the file that KALDO_BENCH_SOURCE names (its
+// include files are not read), or else a generated one of about 12 MB: routine bodies with
+// identifiers, reserved words, numbers of every form, literals, comments and switch
+// directives.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "params/defaults.h"
 #include "scanner/control/scan_session.h"
 #include "scanner/lexer/listing_line.h"
 #include "scanner/lexer/token_scanner.h"
@@ -37,21 +47,38 @@ std::string GenerateSource() {
     return s;
 }
 
+std::string ReadSource(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(1);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 const std::string& Source() {
-    static const std::string source = GenerateSource();
+    static const std::string source = [] {
+        const char* path = std::getenv("KALDO_BENCH_SOURCE");
+        return path && *path ? ReadSource(path) : GenerateSource();
+    }();
     return source;
 }
 
 void BM_TokenScanner(benchmark::State& state) {
     const std::string& source = Source();
     Console con;
-    std::size_t tokens = 0;
+    std::size_t tokens = 0, listed = 0;
     for (auto _ : state) {
         ScanSession scan(con);
+        scan.Params = DefaultParamBlock();
         scan.Params.sourceListing = SourceListingMode::Continuous;
-        scan.Params.activeProcedures = OnOff::Off;
-        scan.Params.identifierCase = CaseMode::Forml;
+        scan.Params.codeAnalysis = OnOff::On;
+        if (state.range(0) == 1) scan.Params.identifierCase = CaseMode::Forml;
+        scan.hooks.screenUnseen = true;
         ResetTokenScanner(scan);
+        scan.listing.lineSink = [&listed](std::string_view line) { listed += line.size(); };
         ResetListingLine(scan);
         scan.run.unitState = UnitState::Program;
         EnterPredefined(scan);
@@ -62,12 +89,13 @@ void BM_TokenScanner(benchmark::State& state) {
         for (NextToken(scan); !scan.tok.AtEndOfText; NextToken(scan)) ++tokens;
         FlushLine(scan);
         benchmark::DoNotOptimize(scan.tok.programChars);
+        benchmark::DoNotOptimize(listed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["MB"] = static_cast<double>(source.size()) / 1e6;
 }
-BENCHMARK(BM_TokenScanner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenScanner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

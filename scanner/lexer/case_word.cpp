@@ -5,39 +5,7 @@
 
 namespace kaldo {
 
-namespace {
-constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-void CaseText(CaseMode mode, char* out, std::size_t n) {
-    switch (mode) {
-        case CaseMode::Upper:
-            for (std::size_t i = 0; i < n; ++i) out[i] = Upper(out[i]);
-            break;
-        case CaseMode::Lower:
-            for (std::size_t i = 0; i < n; ++i) out[i] = Lower(out[i]);
-            break;
-        case CaseMode::Forml: {
-            // Upper case at the start and after an underscore, lower case elsewhere.
-            bool raise = true;
-            for (std::size_t i = 0; i < n; ++i) {
-                char c = Lower(out[i]);
-                if (raise) {
-                    c = Upper(c);
-                    raise = false;
-                } else if (c == '_') {
-                    raise = true;
-                }
-                out[i] = c;
-            }
-            break;
-        }
-        default:  // As Is, and any value a damaged record holds
-            break;
-    }
-}
+void CaseText(CaseMode mode, char* text, std::size_t n) { CaseCopy(mode, text, text, n); }
 
 namespace {
 template <std::size_t N>
@@ -55,12 +23,6 @@ PStr<20> CaseAs(CaseMode mode, std::string_view word) {
 
 PStr<20> CaseWord(const Scan& scan, std::string_view word, bool reserved) {
     return CaseAs(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, word);
-}
-
-PStr<63> CaseWord(const Scan& scan, const PStr<63>& word, bool reserved) {
-    PStr<63> out = word;
-    CaseInPlace(reserved ? scan.Params.reserveWordCase : scan.Params.identifierCase, out);
-    return out;
 }
 
 PStr<20> CaseWord(const Scan& scan, std::string_view word) {

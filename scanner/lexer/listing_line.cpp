@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scanner/core/scan.h"
+#include "scanner/lexer/case_word.h"
 
 namespace kaldo {
 
@@ -19,13 +20,25 @@ void ResetListingLine(Scan& scan) {
     l.LevelLineNumber[1] = 1;
 }
 
-void AppendListing(Scan& scan, std::string_view text) {
-    scan.listing.ListingLine.append(text);
+void WriteListedSpan(ListingState& l) {
+    l.ListingLine.append(std::string_view(l.spanStart, l.spanLength));
+    l.spanLength = 0;
 }
 
-void AppendListingChar(Scan& scan, char c) {
-    scan.listing.ListingLine.push_back(c);
+namespace {
+// The listing line with the span taken so far written into it.
+ListingText& Line(Scan& scan) {
+    ListingState& l = scan.listing;
+    if (l.spanLength != 0) WriteListedSpan(l);
+    return l.ListingLine;
 }
+}  // namespace
+
+std::string_view ListingLineText(Scan& scan) { return Line(scan).view(); }
+
+void AppendListing(Scan& scan, std::string_view text) { Line(scan).append(text); }
+
+void AppendListingChar(Scan& scan, char c) { Line(scan).push_back(c); }
 
 void NoteUnmapped(Scan& scan, char32_t u) {
     ListingState& l = scan.listing;
@@ -38,35 +51,43 @@ char32_t TakeUnmapped(Scan& scan) {
     return l.unmappedNext < l.unmappedCount ? l.unmapped[l.unmappedNext++] : 0;
 }
 
-void AppendListedWord(Scan& scan, const PStr<63>& word, bool reserved) {
-    ListingText& line = scan.listing.ListingLine;
-    const std::size_t at = line.size();
+namespace {
+
+// A reserved word listed at column `at`: set in the overprint lines as the embolding
+// option asks.
+void Embold(Scan& scan, std::size_t at, std::string_view word) {
+    ListingState& l = scan.listing;
     const EmboldMode mode = scan.Params.reservedWordEmbolding;
-    const bool overprint = reserved && (mode == EmboldMode::DStrike || mode == EmboldMode::DblULn ||
-                                        mode == EmboldMode::ULine);
-    if (overprint || at + word.Capacity > line.Capacity) return AppendListedWord(scan, word.view(), reserved);
-    // The word's whole storage at once; what lies past its length is past the line's too.
-    std::memcpy(line.s + at, word.s, word.Capacity);
-    line.len = static_cast<std::uint16_t>(at + word.size());
+    if (mode == EmboldMode::DStrike || mode == EmboldMode::DblULn) {
+        l.EmboldLine1.padTo(at);
+        l.EmboldLine1.append(word);
+    }
+    if (mode == EmboldMode::ULine || mode == EmboldMode::DblULn) {
+        l.EmboldLine2.padTo(at);
+        for (std::size_t i = 0; i < word.size(); ++i) l.EmboldLine2.push_back('_');
+    }
 }
+
+}  // namespace
 
 void AppendListedWord(Scan& scan, std::string_view word, bool reserved) {
-    ListingState& l = scan.listing;
-    if (reserved) {
-        const EmboldMode mode = scan.Params.reservedWordEmbolding;
-        const std::size_t at = l.ListingLine.size();
-        if (mode == EmboldMode::DStrike || mode == EmboldMode::DblULn) {
-            l.EmboldLine1.padTo(at);
-            l.EmboldLine1.append(word);
-        }
-        if (mode == EmboldMode::ULine || mode == EmboldMode::DblULn) {
-            l.EmboldLine2.padTo(at);
-            for (std::size_t i = 0; i < word.size(); ++i) l.EmboldLine2.push_back('_');
-        }
-    }
-    l.ListingLine.append(word);
+    ListingText& line = Line(scan);
+    if (reserved) Embold(scan, line.size(), word);
+    line.append(word);
 }
 
-void FlushLine(Scan& scan) { scan.listing.sink->FlushLine(scan); }
+void AppendListedWord(Scan& scan, std::string_view written, CaseMode mode, bool reserved) {
+    ListingText& line = Line(scan);
+    const std::size_t at = line.size();
+    line.append(written);
+    CaseText(mode, line.s + at, line.size() - at);
+    if (reserved && scan.Params.reservedWordEmbolding != EmboldMode::Off) [[unlikely]]
+        Embold(scan, at, line.view().substr(at));
+}
+
+void FlushLine(Scan& scan) {
+    Line(scan);
+    scan.listing.sink->FlushLine(scan);
+}
 
 }  // namespace kaldo

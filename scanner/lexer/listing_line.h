@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "params/param_block.h"
 #include "params/pstr.h"
 #include "scanner/core/justified.h"
 #include "scanner/core/long_text.h"
@@ -41,6 +42,12 @@ struct ListingState {
     ListingLineSink* sink = nullptr;
     // --- the line being built (cleared after every flush)
     ListingText ListingLine{};
+    // The characters taken from the source line since the last write, which the listing
+    // shows as they stand there: copied into ListingLine at once before anything else is
+    // written to it or it is read (a run of blanks, symbols and words as written costs
+    // one copy instead of one per token).
+    const char* spanStart = nullptr;
+    std::uint16_t spanLength = 0;
     OverprintText EmboldLine1{};  // printer overprint: the reserved words struck again
     OverprintText EmboldLine2{};  // printer overprint: underscores under the reserved words
 
@@ -72,6 +79,22 @@ struct ListingState {
 // Resets the line and counters for a new file's scan (keeps the line sink).
 void ResetListingLine(Scan& scan);
 
+// Copies the source characters taken since the last write into the listing line.
+void WriteListedSpan(ListingState& l);
+
+// The source line's characters [from, from + n) are listed as they stand: joined to the
+// span taken before them when they follow it in the line, and copied with it later.
+inline void ListSourceText(ListingState& l, const char* from, std::size_t n) {
+    if (from != l.spanStart + l.spanLength) {
+        if (l.spanLength != 0) WriteListedSpan(l);
+        l.spanStart = from;
+    }
+    l.spanLength = static_cast<std::uint16_t>(l.spanLength + n);
+}
+
+// The listing line as built so far.
+std::string_view ListingLineText(Scan& scan);
+
 // Appends text to the listing line (what does not fit is dropped).
 void AppendListing(Scan& scan, std::string_view text);
 void AppendListingChar(Scan& scan, char c);
@@ -84,7 +107,8 @@ char32_t TakeUnmapped(Scan& scan);
 // Appends a word in its listed form; a reserved word is also set in the overprint lines
 // as the embolding option asks.
 void AppendListedWord(Scan& scan, std::string_view casedWord, bool reserved);
-void AppendListedWord(Scan& scan, const PStr<63>& casedWord, bool reserved);
+// The same for a word as written, which is cased as `mode` says where it lands in the line.
+void AppendListedWord(Scan& scan, std::string_view written, CaseMode mode, bool reserved);
 
 // The end of a source line: the prefix columns and the active-routine comment, the write
 // through the paging writer (wrapped on the printer), the line counters and the status

@@ -96,14 +96,18 @@ char PeekAfterNext(const TokenScanner& t) {
     if (t.TokenKind == Token::Ident || (t.TokenKind == Token::None && IsStarter(t.CurChar))) return;
     if (t.lineOriginals) [[unlikely]]
         NoteUnmappedSpan(scan, t.Column - 2u, t.Column - 1u);
-    AppendListingChar(scan, t.CurChar);
+    ListSourceText(scan.listing, t.LineBuffer.s + t.Column - 2u, 1);
 }
 
+// The next character lies on the line being read (of the main file or an include file),
+// so that no line end has to be handled to fetch it.
+inline bool OnLine(const TokenScanner& t) { return t.Column <= t.activeEnd && !t.AtEndOfText; }
+
 // GetChar for the common case, inline in the loops that read many characters: the next
-// character lies on the main file's current line. Anything else goes through GetChar.
+// character lies on the current line. Anything else goes through GetChar.
 inline void StepChar(Scan& scan) {
     TokenScanner& t = scan.tok;
-    if (!t.InMainFile || t.AtEndOfText || t.Column > t.activeEnd) return GetChar(scan);
+    if (!OnLine(t)) return GetChar(scan);
     t.NextChar = NoChar;
     Fetch(scan);
     if (scan.Params.codeAnalysis == OnOff::On) {
@@ -112,49 +116,79 @@ inline void StepChar(Scan& scan) {
     }
 }
 
-// The scanner on the main file line's character `to - 1`, as after fetching it.
+// The scanner on the line's character `to - 1`, as after fetching it.
 inline void MoveOnTo(TokenScanner& t, std::size_t to) {
     t.CurChar = t.LineBuffer[to - 1];
     t.NextChar = to < t.activeEnd ? t.LineBuffer[to] : NoChar;
     t.Column = static_cast<std::uint16_t>(to + 1);
 }
 
-// StepChar for each character of the main file line's [from, to), in one step: blanks
-// between tokens and comment text, which reach the listing line as they stand.
-[[gnu::always_inline]] inline void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
+// StepChar for each character of the line's [from, to), in one step; the characters of
+// [from, listed) reach the listing line as they stand (one copy), the rest (a word's
+// first character) with their token.
+[[gnu::always_inline]] inline void TakeSpan(Scan& scan, std::size_t from, std::size_t listed, std::size_t to) {
     TokenScanner& t = scan.tok;
-    const std::size_t n = to - from;
     if (t.lineOriginals) [[unlikely]]
-        NoteUnmappedSpan(scan, from, to);
-    AppendListing(scan, t.LineBuffer.view().substr(from, n));
+        NoteUnmappedSpan(scan, from, listed);
+    ListSourceText(scan.listing, t.LineBuffer.s + from, listed - from);
     if (scan.Params.codeAnalysis == OnOff::On) {
-        t.programChars += static_cast<std::uint32_t>(n);
-        if (t.TokenKind == Token::Comment) t.commentChars += static_cast<std::uint32_t>(n);
+        const auto n = static_cast<std::uint32_t>(to - from);
+        t.programChars += n;
+        if (t.TokenKind == Token::Comment) t.commentChars += n;
     }
     MoveOnTo(t, to);
 }
-
-// With CurChar a blank between tokens: the blanks after it on the main file's line, so
-// that NextChar is the first character that is not one.
-inline void TakeBlanks(Scan& scan) {
-    TokenScanner& t = scan.tok;
-    if (!t.InMainFile || t.AtEndOfText || t.TokenKind != Token::None) return;
-    const std::size_t from = t.Column - 1u;  // NextChar's place
-    std::size_t to = from;
-    while (to < t.activeEnd && IsBlank(t.LineBuffer[to])) ++to;
-    if (to > from) TakeSpan(scan, from, to);
+[[gnu::always_inline]] inline void TakeSpan(Scan& scan, std::size_t from, std::size_t to) {
+    TakeSpan(scan, from, to, to);
 }
 
-// Inside a comment: the main file line's characters up to and including the next `stop`,
-// or to the line's end.
+// Between tokens: moves onto the next character that is not a blank, the token's first;
+// the blanks before it on a line are taken as one span.
+inline void SkipBlanks(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    for (;;) {
+        if (OnLine(t)) {
+            const char* const line = t.LineBuffer.s;
+            const std::size_t from = t.Column - 1u;  // NextChar's place
+            std::size_t to = from;
+            while (to < t.activeEnd && IsBlank(line[to])) ++to;
+            if (to < t.activeEnd) {
+                // The blanks and the token's first character (a word's goes into the
+                // listing with the word).
+                TakeSpan(scan, from, IsStarter(line[to]) ? to : to + 1, to + 1);
+                return;
+            }
+            TakeSpan(scan, from, to);  // blanks to the line's end
+        }
+        GetChar(scan);
+        if (!IsBlank(t.CurChar)) return;
+    }
+}
+
+// Inside a comment: the line's characters up to and including the next `stop`, or to the
+// line's end.
 inline void TakeCommentText(Scan& scan, char stop) {
     TokenScanner& t = scan.tok;
-    if (!t.InMainFile || t.AtEndOfText || t.TokenKind != Token::Comment) return;
+    if (!OnLine(t) || t.TokenKind != Token::Comment) return;
     const std::size_t from = t.Column - 1u;  // NextChar's place
-    if (from >= t.activeEnd) return;
     const std::string_view rest = t.LineBuffer.view().substr(from, t.activeEnd - from);
     const std::size_t at = rest.find(stop);
     TakeSpan(scan, from, at == std::string_view::npos ? t.activeEnd : from + at + 1);
+}
+
+// Inside a quoted string, after CurChar (which is kept): the line's characters up to the
+// next quote, kept as far as the value has room (the character that finds it full is
+// fetched singly and reported).
+inline void TakeStringText(Scan& scan) {
+    TokenScanner& t = scan.tok;
+    if (!OnLine(t)) return;
+    const std::size_t from = t.Column - 1u;  // NextChar's place
+    const std::string_view rest = t.LineBuffer.view().substr(from, t.activeEnd - from);
+    const std::size_t room = t.StringValue.Capacity - t.StringValue.size();
+    const std::size_t n = std::min(std::min(rest.find('\''), rest.size()), room);
+    if (n == 0) return;
+    t.StringValue.append(rest.substr(0, n));
+    TakeSpan(scan, from, from + n);
 }
 
 // --- The stop prompt --------------------------------------------------------------------
@@ -334,55 +368,25 @@ bool KeepsDirectivesDue(const TokenScanner& t) {
     return (w >= Rw::Far && w <= Rw::Assembler) || w == Rw::Forward || w == Rw::Interrupt || w == Rw::Virtual;
 }
 
-// An identifier longer than its kept characters: listed whole from the line, cased as a
-// whole (it lies on the line just read, ending before Column).
-void AppendLongWord(Scan& scan, std::size_t length, CaseMode mode) {
-    const TokenScanner& t = scan.tok;
-    const std::size_t end = t.Column - 1u, from = end - length;
-    ListingText& line = scan.listing.ListingLine;
-    const std::size_t at = line.size();
-    line.append(t.LineBuffer.view().substr(from, length));
-    if (mode == CaseMode::Upper || mode == CaseMode::Lower || mode == CaseMode::Forml)
-        CaseText(mode, line.s + at, line.size() - at);
-}
-
 void ScanIdentifier(Scan& scan) {
     TokenScanner& t = scan.tok;
     t.TokenKind = Token::Ident;
     CapturePosition(scan);
-    // The word as written and in upper case, built together; past 63 characters it is
-    // read, not kept (the listing still shows it whole).
-    constexpr std::size_t Room = decltype(t.RawText)::Capacity;
-    static_assert(Room == decltype(t.IdentKey)::Capacity);
-    std::size_t kept = 1, length = 1;
-    t.RawText.s[0] = t.CurChar;
-    t.IdentKey.s[0] = Upper(t.CurChar);
-    if (t.InMainFile) {
-        // On a line of the main file the rest of the word is taken straight from the line
-        // in one step: what GetChar does for each character on the line inside a word
-        // (nothing reaches the listing line until the word is complete).
-        const char* const line = t.LineBuffer.s;
-        const std::size_t from = t.Column - 1u, end = t.activeEnd;  // NextChar's place
-        if (t.NextChar == (from < end ? line[from] : NoChar)) {
-            std::size_t to = from;
-            for (char c; to < end && IsIdentChar(c = line[to]); ++to) {
-                ++length;
-                if (kept == Room) continue;
-                t.RawText.s[kept] = c;
-                t.IdentKey.s[kept++] = Upper(c);
-            }
-            if (to > from) {
-                MoveOnTo(t, to);
-                if (scan.Params.codeAnalysis == OnOff::On) t.programChars += static_cast<std::uint32_t>(to - from);
-            }
-        }
+    // The word lies on the line from CurChar on and is taken as one span: as written and
+    // in upper case, kept to 63 characters (the listing shows it whole).
+    const char* const line = t.LineBuffer.s;
+    const std::size_t start = t.Column - 2u, from = t.Column - 1u;  // CurChar's and NextChar's places
+    std::size_t to = from;
+    while (to < t.activeEnd && IsIdentChar(line[to])) ++to;
+    if (to > from) {
+        MoveOnTo(t, to);
+        if (scan.Params.codeAnalysis == OnOff::On) t.programChars += static_cast<std::uint32_t>(to - from);
     }
-    while (IsIdentChar(t.NextChar)) {
-        GetChar(scan);
-        ++length;
-        if (kept == Room) continue;
-        t.RawText.s[kept] = t.CurChar;
-        t.IdentKey.s[kept++] = Upper(t.CurChar);
+    const std::string_view written(line + start, to - start);
+    const std::size_t kept = std::min(written.size(), t.RawText.Capacity);
+    for (std::size_t i = 0; i < kept; ++i) {
+        t.RawText.s[i] = written[i];
+        t.IdentKey.s[i] = UpperCase(written[i]);
     }
     t.RawText.len = t.IdentKey.len = static_cast<std::uint8_t>(kept);
     t.ReservedWord = LookupReservedWord(t.IdentKey.view());
@@ -390,33 +394,38 @@ void ScanIdentifier(Scan& scan) {
         t.ReservedWord = t.ReservedWord == Rw::End && !t.afterAt ? Rw::End : 0;
     else if (t.ReservedWord == 0 && (t.ReservedWord = LaterWordHere(scan)) != 0)
         NoteLaterDialect(scan);
-    // The upper-case form and the form as written are at hand already. The listing line
-    // takes the word from where it was built, not from the copy just stored (a wide read
-    // of bytes only just written would wait for them).
     const bool reserved = t.ReservedWord != 0;
     // Assembler text is listed as written.
     const CaseMode mode = reserved ? scan.Params.reserveWordCase
                                    : t.inAsm ? CaseMode::AsIs : scan.Params.identifierCase;
-    const PStr<63>* listed = &t.RawText;  // As Is, and any value a damaged record holds
-    if (mode == CaseMode::Upper) {
-        listed = &t.IdentKey;
-    } else if (mode == CaseMode::Lower || mode == CaseMode::Forml) {
-        t.TokenText = CaseWord(scan, t.RawText, reserved);
-        listed = &t.TokenText;
+    // The listed form is cased from the line, not from the copies just stored (a wide
+    // read of bytes only just written one at a time would wait for them).
+    const bool cased = CaseCopy(mode, t.TokenText.s, written.data(), kept);
+    t.TokenText.len = static_cast<std::uint8_t>(kept);
+    if (scan.hooks.html && !reserved) {
+        WriteListedSpan(scan.listing);  // the word's column
+        scan.listing.sink->HtmlWord(scan);
     }
-    if (listed != &t.TokenText) t.TokenText = *listed;
-    if (scan.hooks.html && !reserved) scan.listing.sink->HtmlWord(scan);
-    if (length > kept) [[unlikely]]
-        return AppendLongWord(scan, length, mode);
-    AppendListedWord(scan, *listed, reserved);
+    // Mostly the word is listed as written, and stays in the span taken from the line.
+    const bool asWritten = !cased && (kept == written.size() || mode == CaseMode::AsIs);
+    const bool emboldened = reserved && scan.Params.reservedWordEmbolding != EmboldMode::Off;
+    if (asWritten && !emboldened)
+        ListSourceText(scan.listing, written.data(), written.size());
+    else
+        AppendListedWord(scan, written, mode, reserved);
 }
 
+// The digits after CurChar on its line, taken as one span (a number ends at the line's end).
 void AppendDigits(Scan& scan, bool hex) {
     TokenScanner& t = scan.tok;
-    while (hex ? IsHex(t.NextChar) : IsDigit(t.NextChar)) {
-        GetChar(scan);
-        t.IdentKey.push_back(t.CurChar);
-    }
+    if (!OnLine(t)) return;
+    const char* const line = t.LineBuffer.s;
+    const std::size_t from = t.Column - 1u;  // NextChar's place
+    std::size_t to = from;
+    while (to < t.activeEnd && (hex ? IsHex(line[to]) : IsDigit(line[to]))) ++to;
+    if (to == from) return;
+    t.IdentKey.append(std::string_view(line + from, to - from));
+    TakeSpan(scan, from, to);
 }
 
 void ScanNumber(Scan& scan) {
@@ -490,6 +499,7 @@ void ScanLiteral(Scan& scan) {
                     if (t.CurChar == '\'') GetChar(scan);  // a doubled quote stands for one
                     if (t.StringValue.size() >= t.StringValue.Capacity) ReportSourceError(scan, Err::StringTooLong);
                     t.StringValue.push_back(t.CurChar);
+                    TakeStringText(scan);
                     GetChar(scan);
                 }
                 t.StringValue.push_back('\'');
@@ -547,7 +557,7 @@ bool BraceComment(Scan& scan) {
         // An automatic comment of an earlier listing: dropped from the listing.
         t.TokenKind = Token::Ident;
         ListingText& line = scan.listing.ListingLine;
-        if (line.view().ends_with("{#")) line.truncate(line.size() - 2);
+        if (ListingLineText(scan).ends_with("{#")) line.truncate(line.size() - 2);
         while (!t.AtEndOfText && t.CurChar != '}') GetChar(scan);
     } else if (t.CurChar == '$') {
         Directive(scan);
@@ -659,6 +669,7 @@ void ReportOverflow(Scan& scan, const SourceReader& from) {
 
 bool ReadSourceLine(Scan& scan, SourceReader& from) {
     TokenScanner& t = scan.tok;
+    if (scan.listing.spanLength != 0) WriteListedSpan(scan.listing);  // it lies in the line read over
     const bool got = from.ReadLine(t.LineBuffer);
     if (!got) t.LineBuffer.clear();
     t.lineOriginals = got ? from.Originals() : nullptr;
@@ -668,6 +679,7 @@ bool ReadSourceLine(Scan& scan, SourceReader& from) {
 }
 
 void TakeFirstLine(Scan& scan) {
+    if (scan.listing.spanLength != 0) WriteListedSpan(scan.listing);
     scan.tok.LineBuffer = scan.run.sourceLine;
     scan.tok.lineOriginals = scan.run.input.Originals();
     ReportOverflow(scan, scan.run.input);
@@ -691,7 +703,7 @@ void ListRestOfLine(Scan& scan) {
     if (t.AtEndOfText || t.Column > t.activeEnd) return;
     const std::size_t from = t.Column - 1u;
     if (t.lineOriginals) NoteUnmappedSpan(scan, from, t.activeEnd);
-    AppendListing(scan, t.LineBuffer.view().substr(from, t.activeEnd - from));
+    ListSourceText(scan.listing, t.LineBuffer.s + from, t.activeEnd - from);
     t.Column = static_cast<std::uint16_t>(t.activeEnd + 1);
     t.NextChar = NoChar;
 }
@@ -767,10 +779,7 @@ void NextToken(Scan& scan) {
             InsertAutoComment(scan);
             scan.scope.AutoCommentRequest = false;
         }
-        do {
-            StepChar(scan);
-            if (IsBlank(t.CurChar)) TakeBlanks(scan);
-        } while (IsBlank(t.CurChar));
+        SkipBlanks(scan);
         if (t.CurChar == '-' && IsDigit(t.NextChar)) GetChar(scan);  // the sign is listed, not a token
         if (t.CurChar == '@') {
             t.afterAt = true;

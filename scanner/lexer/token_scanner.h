@@ -1,7 +1,8 @@
-// The token scanner: source characters to tokens, one line of at most 132 characters
-// at a time and one character of look-ahead. It copies every character it reads into
-// the listing line, handles comments, switch directives and automatic comments, counts
-// characters for the code analysis and polls the keyboard once per token.
+// The token scanner: source characters to tokens, one line at a time and one character
+// of look-ahead. Words, blanks, comment text, string bodies and digits are taken from the
+// line as spans, and every character it reads goes into the listing line (runs of them
+// as they stand, copied at once). It handles comments, switch directives and automatic
+// comments, counts characters for the code analysis and polls the keyboard once per token.
 #pragma once
 
 #include <array>

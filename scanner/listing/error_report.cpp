@@ -85,7 +85,7 @@ void ListedSourceErrors::Report(Scan& scan, int number, int argument) {
         // The line as read up to the error, not flushed: the prefix columns are not part of it.
         PStr<202> quoted{};
         quoted.append("\"");
-        quoted.append(l.ListingLine.view());
+        quoted.append(ListingLineText(scan));
         quoted.append("\"");
         ListLine(scan, quoted.view());
         PStr<140> caret{};

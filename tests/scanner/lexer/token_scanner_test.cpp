@@ -149,6 +149,8 @@ TEST_F(TokenScannerTest, StringOf131CharactersIsAcceptedAnd132IsError4) {
     Start("'" + std::string(100, 'a') + "\n" + std::string(32, 'b') + "'");
     EXPECT_THROW(NextToken(scan), ScanAbort);
     EXPECT_EQ(ListedError(), 4);
+    // The line is quoted up to the character that found the string full.
+    EXPECT_EQ(listed.at(listed.size() - 2), "\"" + std::string(32, 'b') + "\"");
 }
 
 TEST_F(TokenScannerTest, UnterminatedStringRunsIntoTheNextLinesUntilError4) {
@@ -202,7 +204,7 @@ TEST_F(TokenScannerTest, PlaceholderAtLineEndAndEndOfText) {
     EXPECT_EQ(scan.tok.TokenKind, Token::None);
     // The last line stays in the listing line for the run to flush.
     EXPECT_EQ(Listing(), "ab");
-    EXPECT_EQ(scan.listing.ListingLine, "cd");
+    EXPECT_EQ(ListingLineText(scan), "cd");
 }
 
 TEST_F(TokenScannerTest, EmptyTextGivesNoToken) {
@@ -251,7 +253,7 @@ TEST_F(TokenScannerTest, SwitchDirectivesSetSymbolsAndRecordReferences) {
     EXPECT_TRUE(scan.tok.farCalls);
     EXPECT_EQ(scan.parse.refMode, RefMode::Use);
     EXPECT_EQ(Listing(), "");
-    EXPECT_EQ(scan.listing.ListingLine, "{$R+,I-} x {$F+}");
+    EXPECT_EQ(ListingLineText(scan), "{$R+,I-} x {$F+}");
 }
 
 TEST_F(TokenScannerTest, SwitchLetterWithoutSymbolCreatesAnUndeclaredEntry) {
@@ -414,7 +416,38 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"x { a\n  b } y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 13, 7},
         RunCase{"x (* a * b ) *) y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 18, 12},
         RunCase{"x (* a\n*)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 10, 5},
-        RunCase{"x {}{\n}(**)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 12, 5}));
+        RunCase{"x {}{\n}(**)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 12, 5},
+        // A closer at a line end; "*" and ")" on two lines close nothing.
+        RunCase{"x { a }\ny", {{T::Ident, "X"}, {T::Ident, "Y"}}, 9, 4},
+        RunCase{"x (* a *\n) *)y", {{T::Ident, "X"}, {T::Ident, "Y"}}, 14, 9},
+        // String bodies and digits are runs too.
+        RunCase{"s:='a  b'+12345", {{T::Ident, "S"}, {T::Becomes, ""}, {T::Strng, "'a  b'"}, {T::Plus, ""},
+                                    {T::Intgr, "12345"}}, 16, 0},
+        RunCase{"'ab\ncd'", {{T::Strng, "'abcd'"}}, 7, 0}));
+
+// A line is read to its 4096th character: a word, a blank run, a comment or a string that
+// goes on past it ends there, the rest of the line neither scanned nor listed.
+TEST_F(TokenScannerTest, RunsEndWhereTheLineIsCut) {
+    const std::string blanks(MaxSourceLine - 4, ' ');
+    struct Case {
+        std::string source;
+        std::vector<ScannedToken> tokens;
+        std::string listed;
+    };
+    const std::string word = std::string(70, 'w');
+    const Case cases[] = {
+        {blanks + "abcdefgh\nz", {{T::Ident, "ABCD"}, {T::Ident, "Z"}}, blanks + "abcd|z"},
+        {std::string(MaxSourceLine - 70, ' ') + word + "x\nz",
+         {{T::Ident, std::string(63, 'W')}, {T::Ident, "Z"}}, std::string(MaxSourceLine - 70, ' ') + word + "|z"},
+        {std::string(MaxSourceLine + 9, ' ') + "\nz", {{T::Ident, "Z"}}, std::string(MaxSourceLine, ' ') + "|z"},
+        {blanks + " {ab}x\nc} y", {{T::Ident, "Y"}}, blanks + " {ab|c} y"},
+        {blanks + " 'ab'\nc' y", {{T::Strng, "'abc'"}, {T::Ident, "Y"}}, blanks + " 'ab|c' y"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScanAll(c.source), c.tokens) << c.source.size();
+        EXPECT_EQ(Listing(), c.listed) << c.source.size();
+    }
+}
 
 TEST_F(TokenScannerTest, ErrorTextsNameTheExpectedTokenOrWord) {
     Start("x");
