@@ -36,7 +36,7 @@ std::shared_ptr<const ParsedXref> XrefFileCache::Find(const std::string& path, c
     return nullptr;
 }
 
-void XrefFileCache::Keep(const std::string& path, const struct stat& st, std::size_t size,
+bool XrefFileCache::Keep(const std::string& path, const struct stat& st, std::size_t size,
                          std::shared_ptr<const ParsedXref> parsed) {
     // Kept only when the file was last changed well before it was read: a change within
     // the same tick of a coarse clock would leave the time stamps as they were.
@@ -46,7 +46,9 @@ void XrefFileCache::Keep(const std::string& path, const struct stat& st, std::si
         static_cast<std::size_t>(st.st_size) == size) {
         std::lock_guard<std::mutex> hold(files->lock);
         files->byPath[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(parsed)};
+        return true;
     }
+    return false;
 }
 
 }  // namespace kaldo

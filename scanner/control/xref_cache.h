@@ -19,7 +19,7 @@ public:
     XrefFileCache& operator=(const XrefFileCache&) = delete;
 
     std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) override;
-    void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+    bool Keep(const std::string& path, const struct stat& seen, std::size_t size,
               std::shared_ptr<const ParsedXref> parsed) override;
 
 private:

@@ -173,7 +173,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
         if (s.detail == 1) s.Write();
         return 0;
     }
-    if (const RefBlock* first = FirstRefBlock(e); first == nullptr || first->count <= 1) {
+    if (const RefBlock* first = FirstRefBlock(s.scan.ids, e); first == nullptr || first->count <= 1) {
         if (s.detail == 1) {
             s.Write();
         } else {
@@ -188,7 +188,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     std::uint32_t count = 0;
     bool unwritten = false;
     // References of consecutive routines simply continue on the same line.
-    ForEachReference(e, [&](const RefBlock& b, int i) {
+    ForEachReference(s.scan.ids, e, [&](const RefBlock& b, int i) {
         const std::size_t at = s.line.size();
         std::size_t size;
         if (at + LineRefText::Capacity + 1 <= s.line.Capacity) {
@@ -375,7 +375,7 @@ bool UsageFilter(const Scan& scan, const IdentEntry& e) {
     const ParamBlock& p = scan.Params;
     const IdentClass c = e.identClass;
     if ((e.declLine.line == 0 && c != IdentClass::Undefnd) || !e.xrefEnabled) return false;
-    const bool used = e.refs != nullptr;
+    const bool used = NewestRefBlock(scan.ids, e) != nullptr;
     auto byOption = [used](RefFilterMode option) {
         return used ? option == RefFilterMode::Used || option == RefFilterMode::All
                     : option == RefFilterMode::Unused || option == RefFilterMode::All;
@@ -420,8 +420,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     Section s{scan, p.detailLevel < 1 ? 1 : p.detailLevel, lineWidth};
     const bool procedural = p.crossReference == CrossRefMode::Procedural;
     auto consider = [&](IdentEntry& e) {
-        if (e.refFilter == RefRecording::Undecided) e.refFilter = RefFilter(scan, e);
-        if (e.refFilter == RefRecording::Recorded && UsageFilter(scan, e)) ListEntry(s, e);
+        RefRecording& filter = RefFilterOf(scan.ids, e);
+        if (filter == RefRecording::Undecided) filter = RefFilter(scan, e);
+        if (filter == RefRecording::Recorded && UsageFilter(scan, e)) ListEntry(s, e);
     };
     // A routine's section takes its entries from the table's scope (the same entries the
     // walk of the chains below meets, in the same order) instead of walking every chain.
@@ -443,13 +444,14 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             for (; next < scope.size() && scope[next]->chainBucket == bucket; ++next) consider(*scope[next]);
             continue;
         }
-        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
+        ForEachInChain(scan.ids, bucket, [&](IdentEntry& e) {
             // The chain runs in name order, not in the order the entries were made, so the
             // memory ahead is asked for while this entry is written: the entry after next
             // (the next one was asked for a turn ago), the next one's newest reference block
             // (which leads to the oldest, and for most entries is the only one) and its
-            // routine.
-            if (const IdentEntry* n = e->next) {
+            // routine. (The next entry of the table's own chain: a shared layer's is read
+            // by every file.)
+            if (const IdentEntry* n = e.isShared ? nullptr : e.next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);
                     __builtin_prefetch(reinterpret_cast<const char*>(m) + 64);
@@ -462,8 +464,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                 // The routine the next one's description names ("within").
                 if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
             }
-            if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
-        }
+            if (e.level >= fromLevel && (!procedural || IsActive(scan.ids, e))) consider(e);
+        });
     }
     if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
     if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");

@@ -544,9 +544,11 @@ void ClearIdentTable(IdentTable& t) {
     t.fieldIndexes.clear();
     t.fieldIndexNames = 0;
     t.scopesInLog = true;
+    t.shared.clear();
 }
 
 void UnlinkIdent(IdentStore& store, IdentEntry* x) {
+    if (x->isShared) return;  // in no chain of the table's own
     SyncIndex(store);
     IdentTable& t = store.ids;
     const std::size_t b = x->chainBucket;
@@ -816,6 +818,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
         entry->refs = nullptr;
         entry->refFilter = RefRecording::Undecided;
         entry->xrefEnabled = true;
+        entry->afterShared = L == 0;
         LinkAt(store, bucket, entry, place);
         return entry;
     }
@@ -839,6 +842,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
     n.isPublic = c.inInterface;
     n.isFar = c.farCalls;
     n.declLine = c.position;
+    n.afterShared = L == 0;
     n.prevDeclared = store.ids.lastDeclared;
     store.ids.lastDeclared = entry;
     if (undeclared) {
@@ -875,7 +879,10 @@ IdentEntry* DeclareIdent(IdentStore& store, const IdentKeyText& key, std::size_t
     return DeclareAt(store, key, bucket, c, entry, allocate, false);
 }
 
-IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
+namespace {
+
+// LookUpIdent in the table's own entries.
+IdentEntry* LookUpOwn(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
     IdentTable& t = store.ids;
     SyncIndex(store);
     NameSlot* slot = FindSlot(t, bucket, key);
@@ -890,6 +897,32 @@ IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t 
         candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
     }
     return candidate != nullptr && SameText(candidate->name, key) && candidate->active ? candidate : nullptr;
+}
+
+// The visible entry of `key` in the attached layers, the newest first; nil when none.
+IdentEntry* LookUpShared(const IdentTable& t, const IdentKeyText& key, std::size_t bucket) {
+    if (key.empty() || bucket != BucketOf(key[0])) return nullptr;
+    for (auto a = t.shared.rbegin(); a != t.shared.rend(); ++a) {
+        const SharedLayer& layer = *a->layer;
+        const auto run = layer.runs.find(key.view());
+        if (run == layer.runs.end()) continue;
+        for (std::uint32_t i = run->second.first; i < run->second.second; ++i) {
+            IdentEntry* x = layer.chained[i];
+            if (x == layer.unit && !a->unitLinked) continue;
+            if (x->active && !a->use[layer.IndexOf(x)].hidden && !IsMemberClass(x->identClass)) return x;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
+    IdentEntry* own = LookUpOwn(store, key, bucket);
+    const IdentTable& t = store.ids;
+    if (t.shared.empty() || (own != nullptr && !own->afterShared) || IsSymbolBucket(bucket)) return own;
+    IdentEntry* shared = LookUpShared(t, key, bucket);
+    return shared != nullptr ? shared : own;
 }
 
 IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
@@ -909,19 +942,23 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
 
     // Whether this reference is recorded.
     if ((!e->xrefEnabled && !IsMemberClass(e->identClass)) || !c.xrefEnabled) return e;
-    if (e->refFilter == RefRecording::Undecided) e->refFilter = RefFilter(c, *e);
-    if (e->refFilter == RefRecording::NotRecorded) return e;
+    SharedUse* use = e->isShared ? SharedUseOf(store.ids, *e) : nullptr;
+    if (e->isShared && use == nullptr) return e;  // a layer this table has not attached
+    RefRecording& filter = use != nullptr ? use->refFilter : e->refFilter;
+    if (filter == RefRecording::Undecided) filter = RefFilter(c, *e);
+    if (filter == RefRecording::NotRecorded) return e;
 
     // The first block with a free slot, or a new one at the end. Only the newest block
     // can have one.
-    RefBlock* b = e->refs;
+    RefBlock*& refs = use != nullptr ? use->refs : e->refs;
+    RefBlock* b = refs;
     if (b == nullptr || b->count > RefsPerBlock) {
         CheckMemory(store, sizeof(RefBlock));
         RefBlock* n = NewBlock(store);
         n->count = 1;
         n->next = b != nullptr ? b->next : n;  // the ring's oldest block
         if (b != nullptr) b->next = n;
-        e->refs = b = n;
+        refs = b = n;
     }
     const int k = b->count - 1;
 
@@ -974,7 +1011,7 @@ RefRecording RefFilter(const DeclContext& c, const IdentEntry& e) {
 }
 
 void ReleaseEntry(IdentStore& store, IdentEntry* entry) {
-    if (entry == nullptr) return;
+    if (entry == nullptr || entry->isShared) return;
     const IdentClass c = entry->identClass;
     if (IsRoutineClass(c) || c == IdentClass::Unit || c == IdentClass::Program) return;
     if (RefBlock* newest = entry->refs) {
@@ -990,6 +1027,83 @@ void ReleaseEntry(IdentStore& store, IdentEntry* entry) {
     }
     entry->refs = nullptr;
     GiveBackEntry(store, entry);
+}
+
+// --- Shared layers ---------------------------------------------------------------------
+
+const SharedUse* SharedUseOf(const IdentTable& t, const IdentEntry& e) {
+    if (!e.isShared) return nullptr;
+    for (const SharedAttachment& a : t.shared)
+        if (a.layer->Holds(&e)) return &a.use[a.layer->IndexOf(&e)];
+    return nullptr;
+}
+
+SharedUse* SharedUseOf(IdentTable& t, const IdentEntry& e) {
+    return const_cast<SharedUse*>(SharedUseOf(static_cast<const IdentTable&>(t), e));
+}
+
+bool IsActive(const IdentTable& t, const IdentEntry& e) {
+    if (!e.active) return false;
+    const SharedUse* u = SharedUseOf(t, e);
+    return u == nullptr || !u->hidden;
+}
+
+void SetActive(IdentTable& t, IdentEntry& e, bool on) {
+    if (!e.isShared) {
+        e.active = on;
+    } else if (SharedUse* u = SharedUseOf(t, e)) {
+        u->hidden = !on;
+    }
+}
+
+RefRecording& RefFilterOf(IdentTable& t, IdentEntry& e) {
+    static thread_local RefRecording unattached;
+    if (!e.isShared) return e.refFilter;
+    SharedUse* u = SharedUseOf(t, e);
+    if (u != nullptr) return u->refFilter;
+    unattached = RefRecording::NotRecorded;
+    return unattached;
+}
+
+void IndexSharedLayer(SharedLayer& layer) {
+    layer.runs.clear();
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < layer.chained.size(); ++i) {
+        const IdentEntry* x = layer.chained[i];
+        const std::size_t xb = x->name.empty() ? 0 : BucketOf(x->name[0]);
+        while (b <= xb) layer.bucketStart[b++] = i;
+        auto& run = layer.runs[x->name.view()];
+        if (run.second == 0) run.first = static_cast<std::uint32_t>(i);
+        run.second = static_cast<std::uint32_t>(i + 1);
+    }
+    while (b <= BucketCount) layer.bucketStart[b++] = layer.chained.size();
+}
+
+bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit) {
+    IdentTable& t = store.ids;
+    // A copied entry goes in front of the table's entries of its name at levels up to its
+    // own (1), and after those above; an entry placed at level 0 stays behind the layers'
+    // entries anyway. An entry of the table's own at level 0 or 1 not placed at 0 would
+    // have to follow the layer's: then the layer is not attached.
+    for (std::size_t b = 0; b < BucketCount; ++b) {
+        if (layer->bucketStart[b] == layer->bucketStart[b + 1]) continue;
+        for (const IdentEntry* e = t.buckets[b]; e != nullptr; e = e->next) {
+            if (e->afterShared || e->level > 1) continue;
+            const auto run = layer->runs.find(e->name.view());
+            if (run == layer->runs.end()) continue;
+            const bool onlyUnit = run->second.second - run->second.first == 1 && layer->chained[run->second.first] == layer->unit;
+            if (!onlyUnit || linkUnit) return false;
+        }
+    }
+    for (std::size_t i = 0; i < layer->count; ++i) {
+        CheckMemory(store, sizeof(IdentEntry));
+        store.memory.Take(sizeof(IdentEntry));
+    }
+    SharedAttachment& a = t.shared.emplace_back();
+    a.use.assign(layer->count, SharedUse{});
+    a.unitLinked = linkUnit;
+    a.layer = std::move(layer);
+    return true;
 }
 
 }  // namespace kaldo

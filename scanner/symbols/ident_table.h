@@ -24,8 +24,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scanner/symbols/ident_entry.h"
@@ -40,6 +42,44 @@ constexpr std::size_t MemoryReserve = 1000;
 
 struct NameSlot;
 struct NameSegment;
+
+// A unit's entries made once and shared, read-only, by every scan of a process that reads
+// the same XREF file against the same dependencies (the standard units'). A scan attaches
+// it instead of copying its entries into its own chains: lookups and the walks of the
+// chains take the scan's own entries of a name first, then the attached layers' (the
+// newest first), then the scan's own entries placed at level 0, which is the order the
+// copied entries had. What a scan records against a shared entry stays in its table
+// (SharedUse). Nothing changes a layer once it is built, so threads share it freely.
+struct SharedLayer {
+    std::unique_ptr<IdentEntry[]> storage;  // the unit's entry, then the identifiers by record
+    std::size_t count = 0;
+    IdentEntry* unit = nullptr;
+    std::vector<IdentEntry*> entries;  // by record number (entries[0] is record 1)
+    // The unit's entry and the identifiers found through the chains, in link order
+    // (bucket, name, level from the highest); each bucket's part from bucketStart[b].
+    std::vector<IdentEntry*> chained;
+    std::size_t bucketStart[BucketCount + 1] = {};
+    // Each name's part of `chained`, [first, last).
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> runs;
+    // The layers of the dependencies its links lead into (nil: a dependency not loaded).
+    std::vector<std::shared_ptr<const SharedLayer>> dependencies;
+
+    bool Holds(const IdentEntry* e) const { return e >= storage.get() && e < storage.get() + count; }
+    std::size_t IndexOf(const IdentEntry* e) const { return static_cast<std::size_t>(e - storage.get()); }
+};
+
+// What one scan records against an entry of an attached layer.
+struct SharedUse {
+    RefBlock* refs = nullptr;  // as IdentEntry::refs
+    RefRecording refFilter = RefRecording::Undecided;
+    bool hidden = false;       // made invisible by this scan (the entry itself is active)
+};
+
+struct SharedAttachment {
+    std::shared_ptr<const SharedLayer> layer;
+    bool unitLinked = false;   // the unit's own entry is found by its name
+    std::vector<SharedUse> use;  // by the entry's place in the layer's storage
+};
 
 struct IdentTable {
     IdentEntry* buckets[BucketCount] = {};
@@ -80,6 +120,8 @@ struct IdentTable {
     // open by a heading without a body.
     bool scopesInLog = true;
     std::vector<IdentEntry*> scopeEntries;  // storage for VisibleScopeEntries' callers
+    // The shared layers attached, in the order they were read.
+    std::vector<SharedAttachment> shared;
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -208,23 +250,121 @@ struct IdentTableFigures {
 };
 IdentTableFigures MeasureIdentTable(const IdentTable& table);
 
-// An entry's reference blocks, oldest first.
+// --- Shared layers ---------------------------------------------------------------------
+
+// What the table records against an entry of an attached layer; nil for its own entries.
+const SharedUse* SharedUseOf(const IdentTable& table, const IdentEntry& entry);
+SharedUse* SharedUseOf(IdentTable& table, const IdentEntry& entry);
+
+// An entry's newest reference block, for its own entries and shared ones alike.
+inline RefBlock* NewestRefBlock(const IdentTable& table, const IdentEntry& entry) {
+    if (!entry.isShared) return entry.refs;
+    const SharedUse* u = SharedUseOf(table, entry);
+    return u != nullptr ? u->refs : nullptr;
+}
+inline const RefBlock* FirstRefBlock(const IdentTable& table, const IdentEntry& entry) {
+    const RefBlock* newest = NewestRefBlock(table, entry);
+    return newest != nullptr ? newest->next : nullptr;
+}
+// Whether the entry is visible (active, and not hidden by this scan when shared).
+bool IsActive(const IdentTable& table, const IdentEntry& entry);
+void SetActive(IdentTable& table, IdentEntry& entry, bool on);
+// Whether references to the entry are recorded, as this scan decided it.
+RefRecording& RefFilterOf(IdentTable& table, IdentEntry& entry);
+
+// Computes a built layer's bucket parts and name runs from its `chained` entries.
+void IndexSharedLayer(SharedLayer& layer);
+// Attaches a layer (its dependencies attached before it). `linkUnit`: the unit's entry is
+// found by its name. False, with nothing attached, when an entry of the table's own of one
+// of the layer's names would have to follow the layer's entries: the caller then enters
+// the file's entries as the table's own. The memory the copied entries would have taken is
+// counted against the arena all the same.
+bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit);
+
+namespace ident_table_detail {
+inline bool SameName(const IdentEntry* a, const IdentEntry* b) { return a->name.view() == b->name.view(); }
+}  // namespace ident_table_detail
+
+// Every entry of bucket b's chain in chain order, the attached layers' entries in their
+// places (see SharedLayer). The table's own chain must be in name order (OrderNames).
 template <class F>
-void ForEachRefBlock(const IdentEntry& entry, F&& f) {
-    const RefBlock* newest = entry.refs;
+void ForEachInChain(const IdentTable& table, std::size_t b, F&& f) {
+    using ident_table_detail::SameName;
+    IdentEntry* own = table.buckets[b];
+    if (table.shared.empty()) {
+        for (IdentEntry* e = own; e != nullptr;) {
+            IdentEntry* next = e->next;
+            f(*e);
+            e = next;
+        }
+        return;
+    }
+    struct Cursor {
+        const SharedAttachment* at;
+        std::size_t i, end;
+    };
+    std::vector<Cursor> layers;  // the newest first
+    for (auto a = table.shared.rbegin(); a != table.shared.rend(); ++a)
+        if (a->layer->bucketStart[b] < a->layer->bucketStart[b + 1])
+            layers.push_back({&*a, a->layer->bucketStart[b], a->layer->bucketStart[b + 1]});
+    for (;;) {
+        // The smallest name any part has next.
+        const IdentEntry* least = own;
+        for (const Cursor& c : layers)
+            if (c.i < c.end) {
+                const IdentEntry* x = c.at->layer->chained[c.i];
+                if (least == nullptr || x->name.view() < least->name.view()) least = x;
+            }
+        if (least == nullptr) return;
+        const IdentEntry* name = least;
+        while (own != nullptr && SameName(own, name) && !own->afterShared) {
+            IdentEntry* next = own->next;
+            f(*own);
+            own = next;
+        }
+        for (Cursor& c : layers)
+            for (; c.i < c.end && SameName(c.at->layer->chained[c.i], name); ++c.i) {
+                IdentEntry* x = c.at->layer->chained[c.i];
+                if (x != c.at->layer->unit || c.at->unitLinked) f(*x);
+            }
+        while (own != nullptr && SameName(own, name)) {
+            IdentEntry* next = own->next;
+            f(*own);
+            own = next;
+        }
+    }
+}
+
+// An entry's reference blocks, oldest first (an entry of the table's own).
+template <class F>
+void ForEachRefBlock(const RefBlock* newest, F&& f) {
     if (newest == nullptr) return;
     for (const RefBlock* b = newest->next;; b = b->next) {
         f(*b);
         if (b == newest) return;
     }
 }
+template <class F>
+void ForEachRefBlock(const IdentEntry& entry, F&& f) {
+    ForEachRefBlock(entry.refs, f);
+}
 
 // The references of an entry in the order they were recorded, for the reports.
 template <class F>
-void ForEachReference(const IdentEntry& entry, F&& f) {
-    ForEachRefBlock(entry, [&](const RefBlock& b) {
+void ForEachReference(const RefBlock* newest, F&& f) {
+    ForEachRefBlock(newest, [&](const RefBlock& b) {
         for (int k = 1; k < b.count && k <= static_cast<int>(RefsPerBlock); ++k) f(b, k - 1);
     });
+}
+// Of an entry of the table's own.
+template <class F>
+void ForEachReference(const IdentEntry& entry, F&& f) {
+    ForEachReference(entry.refs, f);
+}
+// Of any entry the table reaches, shared or its own.
+template <class F>
+void ForEachReference(const IdentTable& table, const IdentEntry& entry, F&& f) {
+    ForEachReference(NewestRefBlock(table, entry), f);
 }
 
 }  // namespace kaldo

@@ -169,6 +169,8 @@ struct LoadedXref {
     DosStamp stamp{};
     IdentEntry* unit = nullptr;  // the owner of its entries
     std::vector<IdentEntry*> entries;
+    // The shared layer attached in place of copied entries; nil when they were copied.
+    std::shared_ptr<const struct SharedLayer> layer;
 };
 
 struct XrefFileState {
@@ -185,7 +187,9 @@ public:
     // The file as parsed when it was kept, while `seen` still shows the same file.
     virtual std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) = 0;
     // A file just parsed from its `size` bytes, which `seen` showed before it was read.
-    virtual void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+    // True when it is kept: then every scan that finds it takes the same parsed file, and
+    // its entries are shared between them (SharedLayer).
+    virtual bool Keep(const std::string& path, const struct stat& seen, std::size_t size,
                       std::shared_ptr<const ParsedXref> parsed) = 0;
 
 protected:
