@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,17 @@ constexpr std::size_t MemoryReserve = 1000;
 struct NameSlot;
 struct NameSegment;
 
+// A name's hash for the shared layers' index: its first sixteen characters a word at a
+// time (names are short, and most differ there).
+struct SharedNameHash {
+    std::size_t operator()(std::string_view name) const {
+        std::uint64_t w[2] = {0, 0};
+        std::memcpy(w, name.data(), name.size() < sizeof w ? name.size() : sizeof w);
+        const std::uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 // A unit's entries made once and shared, read-only, by every scan of a process that reads
 // the same XREF file against the same dependencies (the standard units'). A scan attaches
 // it instead of copying its entries into its own chains: lookups and the walks of the
@@ -60,7 +72,7 @@ struct SharedLayer {
     std::vector<IdentEntry*> chained;
     std::size_t bucketStart[BucketCount + 1] = {};
     // Each name's part of `chained`, [first, last).
-    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> runs;
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>, SharedNameHash> runs;
     // The layers of the dependencies its links lead into (nil: a dependency not loaded).
     std::vector<std::shared_ptr<const SharedLayer>> dependencies;
 
@@ -282,7 +294,7 @@ void IndexSharedLayer(SharedLayer& layer);
 bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit);
 
 namespace ident_table_detail {
-inline bool SameName(const IdentEntry* a, const IdentEntry* b) { return a->name.view() == b->name.view(); }
+inline bool SameName(const IdentEntry* a, const IdentEntry* b) { return SameText(a->name, b->name); }
 }  // namespace ident_table_detail
 
 // Every entry of bucket b's chain in chain order, the attached layers' entries in their
@@ -313,7 +325,7 @@ void ForEachInChain(const IdentTable& table, std::size_t b, F&& f) {
         for (const Cursor& c : layers)
             if (c.i < c.end) {
                 const IdentEntry* x = c.at->layer->chained[c.i];
-                if (least == nullptr || x->name.view() < least->name.view()) least = x;
+                if (least == nullptr || LessText(x->name, least->name)) least = x;
             }
         if (least == nullptr) return;
         const IdentEntry* name = least;
