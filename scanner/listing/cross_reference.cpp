@@ -405,6 +405,17 @@ bool UsageFilter(const Scan& scan, const IdentEntry& e) {
     }
 }
 
+namespace {
+
+// Whether an identifier without references can pass UsageFilter.
+bool UnreferencedListed(const ParamBlock& p) {
+    auto unused = [](RefFilterMode m) { return m == RefFilterMode::Unused || m == RefFilterMode::All; };
+    return unused(p.constantRefs) || unused(p.typeRefs) || unused(p.variableRefs) || unused(p.procRefs) ||
+           p.labelScope == ScopeMode::Local || p.labelScope == ScopeMode::LclPvt || p.undeclaredIdents == OnOff::On;
+}
+
+}  // namespace
+
 void WriteCrossReference(Scan& scan, int fromLevel) {
     const ParamBlock& p = scan.Params;
     if (p.detailLevel > 3) return;
@@ -432,6 +443,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     // The walk of the chains meets the names in order once every chain is in order; the
     // scope's entries are sorted by name on their own.
     if (!fromScope) OrderNames(scan);
+    // The shared units' entries this file never referenced cannot be listed unless the
+    // options list unreferenced identifiers: they are not walked then.
+    const SharedEntries shared = UnreferencedListed(p) ? SharedEntries::All : SharedEntries::Referenced;
     std::size_t next = 0;
     // Every chain in the order of its first character, "@" (numeric labels) first; the
     // conditional and switch symbols ("\" and "^") in their places among the letters.
@@ -465,7 +479,7 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                 if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
             }
             if (e.level >= fromLevel && (!procedural || IsActive(scan.ids, e))) consider(e);
-        });
+        }, shared);
     }
     if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
     if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");

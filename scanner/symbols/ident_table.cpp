@@ -545,6 +545,7 @@ void ClearIdentTable(IdentTable& t) {
     t.fieldIndexNames = 0;
     t.scopesInLog = true;
     t.shared.clear();
+    t.sharedReferenced.clear();
 }
 
 void UnlinkIdent(IdentStore& store, IdentEntry* x) {
@@ -951,6 +952,7 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
     // The first block with a free slot, or a new one at the end. Only the newest block
     // can have one.
     RefBlock*& refs = use != nullptr ? use->refs : e->refs;
+    if (use != nullptr && refs == nullptr) store.ids.sharedReferenced.push_back(e);
     RefBlock* b = refs;
     if (b == nullptr || b->count > RefsPerBlock) {
         CheckMemory(store, sizeof(RefBlock));
@@ -1067,9 +1069,11 @@ RefRecording& RefFilterOf(IdentTable& t, IdentEntry& e) {
 
 void IndexSharedLayer(SharedLayer& layer) {
     layer.runs.clear();
+    layer.chainedAt.assign(layer.count, SharedLayer::NotChained);
     std::size_t b = 0;
     for (std::size_t i = 0; i < layer.chained.size(); ++i) {
         const IdentEntry* x = layer.chained[i];
+        layer.chainedAt[layer.IndexOf(x)] = static_cast<std::uint32_t>(i);
         const std::size_t xb = x->name.empty() ? 0 : BucketOf(x->name[0]);
         while (b <= xb) layer.bucketStart[b++] = i;
         auto& run = layer.runs[x->name.view()];
@@ -1077,6 +1081,55 @@ void IndexSharedLayer(SharedLayer& layer) {
         run.second = static_cast<std::uint32_t>(i + 1);
     }
     while (b <= BucketCount) layer.bucketStart[b++] = layer.chained.size();
+}
+
+void SharedChainPart(const IdentTable& t, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out) {
+    out.clear();
+    auto walked = [](const SharedAttachment& a, const IdentEntry* x) { return x != a.layer->unit || a.unitLinked; };
+    if (which == SharedEntries::Referenced) {
+        // Each entry with its attachment (the newest first) and its place in the layer's chain.
+        struct Placed {
+            IdentEntry* e;
+            std::size_t attachment;
+            std::uint32_t at;
+        };
+        std::vector<Placed> placed;
+        for (IdentEntry* e : t.sharedReferenced) {
+            if (e->name.empty() || BucketOf(e->name[0]) != b) continue;
+            for (std::size_t k = 0; k < t.shared.size(); ++k) {
+                const SharedAttachment& a = t.shared[k];
+                if (!a.layer->Holds(e)) continue;
+                const std::uint32_t at = a.layer->chainedAt[a.layer->IndexOf(e)];
+                if (at != SharedLayer::NotChained && walked(a, e)) placed.push_back({e, k, at});
+                break;
+            }
+        }
+        std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+            if (!SameText(x.e->name, y.e->name)) return LessText(x.e->name, y.e->name);
+            return x.attachment != y.attachment ? x.attachment > y.attachment : x.at < y.at;
+        });
+        for (const Placed& p : placed) out.push_back(p.e);
+        return;
+    }
+    // A merge of the layers' parts of the bucket: of equal names, the newest layer's first.
+    struct Cursor {
+        const SharedAttachment* a;
+        std::size_t i, end;
+    };
+    std::vector<Cursor> parts;
+    for (auto a = t.shared.rbegin(); a != t.shared.rend(); ++a)
+        if (a->layer->bucketStart[b] < a->layer->bucketStart[b + 1])
+            parts.push_back({&*a, a->layer->bucketStart[b], a->layer->bucketStart[b + 1]});
+    for (;;) {
+        const IdentEntry* least = nullptr;
+        for (const Cursor& c : parts)
+            if (c.i < c.end && (least == nullptr || LessText(c.a->layer->chained[c.i]->name, least->name)))
+                least = c.a->layer->chained[c.i];
+        if (least == nullptr) return;
+        for (Cursor& c : parts)
+            for (; c.i < c.end && SameText(c.a->layer->chained[c.i]->name, least->name); ++c.i)
+                if (walked(*c.a, c.a->layer->chained[c.i])) out.push_back(c.a->layer->chained[c.i]);
+    }
 }
 
 bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit) {

@@ -73,6 +73,10 @@ struct SharedLayer {
     std::size_t bucketStart[BucketCount + 1] = {};
     // Each name's part of `chained`, [first, last).
     std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>, SharedNameHash> runs;
+    // Each entry's place in `chained` (by its place in `storage`), NotChained for those
+    // reached only through other entries.
+    static constexpr std::uint32_t NotChained = 0xFFFFFFFF;
+    std::vector<std::uint32_t> chainedAt;
     // The layers of the dependencies its links lead into (nil: a dependency not loaded).
     std::vector<std::shared_ptr<const SharedLayer>> dependencies;
 
@@ -132,8 +136,10 @@ struct IdentTable {
     // open by a heading without a body.
     bool scopesInLog = true;
     std::vector<IdentEntry*> scopeEntries;  // storage for VisibleScopeEntries' callers
-    // The shared layers attached, in the order they were read.
+    // The shared layers attached, in the order they were read, and the entries of theirs
+    // this table has recorded references to, in the order of their first.
     std::vector<SharedAttachment> shared;
+    std::vector<IdentEntry*> sharedReferenced;
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -293,58 +299,43 @@ void IndexSharedLayer(SharedLayer& layer);
 // counted against the arena all the same.
 bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit);
 
-namespace ident_table_detail {
-inline bool SameName(const IdentEntry* a, const IdentEntry* b) { return SameText(a->name, b->name); }
-}  // namespace ident_table_detail
+// Which of the attached layers' entries a walk of the chains meets.
+enum class SharedEntries : std::uint8_t {
+    All,
+    Referenced,  // only those this table has recorded a reference to
+};
+
+// The attached layers' entries of bucket b's chain in chain order, into `out`.
+void SharedChainPart(const IdentTable& table, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out);
 
 // Every entry of bucket b's chain in chain order, the attached layers' entries in their
 // places (see SharedLayer). The table's own chain must be in name order (OrderNames).
 template <class F>
-void ForEachInChain(const IdentTable& table, std::size_t b, F&& f) {
-    using ident_table_detail::SameName;
+void ForEachInChain(const IdentTable& table, std::size_t b, F&& f, SharedEntries which = SharedEntries::All) {
     IdentEntry* own = table.buckets[b];
-    if (table.shared.empty()) {
-        for (IdentEntry* e = own; e != nullptr;) {
-            IdentEntry* next = e->next;
-            f(*e);
-            e = next;
+    auto ownWhile = [&](auto&& more) {
+        while (own != nullptr && more(own)) {
+            IdentEntry* next = own->next;
+            f(*own);
+            own = next;
         }
+    };
+    if (table.shared.empty()) {
+        ownWhile([](const IdentEntry*) { return true; });
         return;
     }
-    struct Cursor {
-        const SharedAttachment* at;
-        std::size_t i, end;
-    };
-    std::vector<Cursor> layers;  // the newest first
-    for (auto a = table.shared.rbegin(); a != table.shared.rend(); ++a)
-        if (a->layer->bucketStart[b] < a->layer->bucketStart[b + 1])
-            layers.push_back({&*a, a->layer->bucketStart[b], a->layer->bucketStart[b + 1]});
-    for (;;) {
-        // The smallest name any part has next.
-        const IdentEntry* least = own;
-        for (const Cursor& c : layers)
-            if (c.i < c.end) {
-                const IdentEntry* x = c.at->layer->chained[c.i];
-                if (least == nullptr || LessText(x->name, least->name)) least = x;
-            }
-        if (least == nullptr) return;
-        const IdentEntry* name = least;
-        while (own != nullptr && SameName(own, name) && !own->afterShared) {
-            IdentEntry* next = own->next;
-            f(*own);
-            own = next;
-        }
-        for (Cursor& c : layers)
-            for (; c.i < c.end && SameName(c.at->layer->chained[c.i], name); ++c.i) {
-                IdentEntry* x = c.at->layer->chained[c.i];
-                if (x != c.at->layer->unit || c.at->unitLinked) f(*x);
-            }
-        while (own != nullptr && SameName(own, name)) {
-            IdentEntry* next = own->next;
-            f(*own);
-            own = next;
-        }
+    std::vector<IdentEntry*> shared;
+    SharedChainPart(table, b, which, shared);
+    for (std::size_t i = 0; i < shared.size();) {
+        const IdentEntry* name = shared[i];
+        // The table's own names before it, its own entries of the name not placed at
+        // level 0, the layers' entries, then the rest of its own of the name.
+        ownWhile([&](const IdentEntry* e) { return LessText(e->name, name->name); });
+        ownWhile([&](const IdentEntry* e) { return SameText(e->name, name->name) && !e->afterShared; });
+        for (; i < shared.size() && SameText(shared[i]->name, name->name); ++i) f(*shared[i]);
+        ownWhile([&](const IdentEntry* e) { return SameText(e->name, name->name); });
     }
+    ownWhile([](const IdentEntry*) { return true; });
 }
 
 // An entry's reference blocks, oldest first (an entry of the table's own).
