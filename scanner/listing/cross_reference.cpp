@@ -407,11 +407,20 @@ bool UsageFilter(const Scan& scan, const IdentEntry& e) {
 
 namespace {
 
-// Whether an identifier without references can pass UsageFilter.
-bool UnreferencedListed(const ParamBlock& p) {
-    auto unused = [](RefFilterMode m) { return m == RefFilterMode::Unused || m == RefFilterMode::All; };
-    return unused(p.constantRefs) || unused(p.typeRefs) || unused(p.variableRefs) || unused(p.procRefs) ||
-           p.labelScope == ScopeMode::Local || p.labelScope == ScopeMode::LclPvt || p.undeclaredIdents == OnOff::On;
+// Whether an entry of the attached shared layers that this file never referenced could be
+// listed: the filters are asked about a stand-in of each class the layers hold.
+bool UnreferencedSharedListed(const Scan& scan) {
+    const std::uint32_t classes = SharedClasses(scan.ids);
+    for (std::size_t c = 0; c < IdentClassCount; ++c) {
+        if ((classes >> c & 1u) == 0) continue;
+        IdentEntry probe{};
+        probe.identClass = static_cast<IdentClass>(c);
+        probe.declLine.line = 1;
+        probe.active = probe.xrefEnabled = true;
+        probe.ownerUnit = &probe;  // a unit's, never this file's
+        if (RefFilter(scan, probe) == RefRecording::Recorded && UsageFilter(scan, probe)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -443,9 +452,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     // The walk of the chains meets the names in order once every chain is in order; the
     // scope's entries are sorted by name on their own.
     if (!fromScope) OrderNames(scan);
-    // The shared units' entries this file never referenced cannot be listed unless the
-    // options list unreferenced identifiers: they are not walked then.
-    const SharedEntries shared = UnreferencedListed(p) ? SharedEntries::All : SharedEntries::Referenced;
+    // The shared units' entries this file never referenced are not walked when the
+    // options could list none of them.
+    const SharedEntries shared = UnreferencedSharedListed(scan) ? SharedEntries::All : SharedEntries::Referenced;
     std::size_t next = 0;
     // Every chain in the order of its first character, "@" (numeric labels) first; the
     // conditional and switch symbols ("\" and "^") in their places among the letters.

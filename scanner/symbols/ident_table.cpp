@@ -1069,11 +1069,13 @@ RefRecording& RefFilterOf(IdentTable& t, IdentEntry& e) {
 
 void IndexSharedLayer(SharedLayer& layer) {
     layer.runs.clear();
+    layer.classes = 0;
     layer.chainedAt.assign(layer.count, SharedLayer::NotChained);
     std::size_t b = 0;
     for (std::size_t i = 0; i < layer.chained.size(); ++i) {
         const IdentEntry* x = layer.chained[i];
         layer.chainedAt[layer.IndexOf(x)] = static_cast<std::uint32_t>(i);
+        if (x->declLine.line != 0) layer.classes |= 1u << (static_cast<unsigned>(x->identClass) & 31u);
         const std::size_t xb = x->name.empty() ? 0 : BucketOf(x->name[0]);
         while (b <= xb) layer.bucketStart[b++] = i;
         auto& run = layer.runs[x->name.view()];
@@ -1081,6 +1083,12 @@ void IndexSharedLayer(SharedLayer& layer) {
         run.second = static_cast<std::uint32_t>(i + 1);
     }
     while (b <= BucketCount) layer.bucketStart[b++] = layer.chained.size();
+}
+
+std::uint32_t SharedClasses(const IdentTable& t) {
+    std::uint32_t classes = 0;
+    for (const SharedAttachment& a : t.shared) classes |= a.layer->classes;
+    return classes;
 }
 
 void SharedChainPart(const IdentTable& t, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out) {

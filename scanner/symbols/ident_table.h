@@ -77,6 +77,8 @@ struct SharedLayer {
     // reached only through other entries.
     static constexpr std::uint32_t NotChained = 0xFFFFFFFF;
     std::vector<std::uint32_t> chainedAt;
+    // Bit c: an entry of `chained` of class c has a declaration line.
+    std::uint32_t classes = 0;
     // The layers of the dependencies its links lead into (nil: a dependency not loaded).
     std::vector<std::shared_ptr<const SharedLayer>> dependencies;
 
@@ -304,6 +306,10 @@ enum class SharedEntries : std::uint8_t {
     All,
     Referenced,  // only those this table has recorded a reference to
 };
+
+// The classes of the attached layers' chained entries that have a declaration line (bit c
+// for class c).
+std::uint32_t SharedClasses(const IdentTable& table);
 
 // The attached layers' entries of bucket b's chain in chain order, into `out`.
 void SharedChainPart(const IdentTable& table, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out);
