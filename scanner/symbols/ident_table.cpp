@@ -900,20 +900,34 @@ IdentEntry* LookUpOwn(IdentStore& store, const IdentKeyText& key, std::size_t bu
     return candidate != nullptr && SameText(candidate->name, key) && candidate->active ? candidate : nullptr;
 }
 
-// The visible entry of `key` in the attached layers, the newest first; nil when none.
-IdentEntry* LookUpShared(const IdentTable& t, const IdentKeyText& key, std::size_t bucket) {
-    if (key.empty() || bucket != BucketOf(key[0])) return nullptr;
+// The slot of `key` in a layer's own table, nil when it has none. `h` is the key's hash.
+const NameSlot* SharedSlot(const SharedLayer& layer, std::size_t bucket, const IdentKeyText& key, std::size_t h) {
+    const IdentTable& t = layer.index;
+    return t.names.empty() ? nullptr : t.names[FindCell(t, bucket, key, h)];
+}
+
+// The first entry of `key` in the attached layers, the newest first, that `take` takes.
+template <class Take>
+IdentEntry* FindShared(const IdentTable& t, const IdentKeyText& key, Take&& take) {
+    if (key.empty()) return nullptr;
+    const std::size_t bucket = BucketOf(key[0]);
+    const std::size_t h = NameHash(bucket, key);
     for (auto a = t.shared.rbegin(); a != t.shared.rend(); ++a) {
         const SharedLayer& layer = *a->layer;
-        const auto run = layer.runs.find(key.view());
-        if (run == layer.runs.end()) continue;
-        for (std::uint32_t i = run->second.first; i < run->second.second; ++i) {
-            IdentEntry* x = layer.chained[i];
-            if (x == layer.unit && !a->unitLinked) continue;
-            if (x->active && !a->use[layer.IndexOf(x)].hidden && !IsMemberClass(x->identClass)) return x;
+        const NameSlot* slot = SharedSlot(layer, bucket, key, h);
+        for (IdentEntry* x = slot != nullptr ? slot->first() : nullptr; x != nullptr; x = x->next) {
+            if ((x != layer.unit || a->unitLinked) && x->active && !a->use[layer.IndexOf(x)].hidden && take(*x))
+                return x;
+            if (x == slot->last) break;
         }
     }
     return nullptr;
+}
+
+// The visible entry of `key` in the attached layers; nil when none.
+IdentEntry* LookUpShared(const IdentTable& t, const IdentKeyText& key, std::size_t bucket) {
+    if (key.empty() || bucket != BucketOf(key[0])) return nullptr;
+    return FindShared(t, key, [](const IdentEntry& x) { return !IsMemberClass(x.identClass); });
 }
 
 }  // namespace
@@ -1067,8 +1081,26 @@ RefRecording& RefFilterOf(IdentTable& t, IdentEntry& e) {
     return unattached;
 }
 
+SharedLayer::SharedLayer() = default;
+SharedLayer::~SharedLayer() = default;
+
+namespace {
+
+// A layer's table reports nothing: its arena has room for its index.
+class NoIdentErrors final : public IdentErrors {
+public:
+    void Report(int) override {}
+};
+
+}  // namespace
+
 void IndexSharedLayer(SharedLayer& layer) {
-    layer.runs.clear();
+    layer.memory = std::make_unique<ScanMemory>();
+    NoIdentErrors errors;
+    IdentStore store{layer.index, *layer.memory, errors};
+    ClearIdentTable(layer.index);
+    std::vector<IdentEntry*> linked = layer.chained;
+    LinkLoadedIdents(store, linked, true);
     layer.classes = 0;
     layer.chainedAt.assign(layer.count, SharedLayer::NotChained);
     std::size_t b = 0;
@@ -1078,11 +1110,12 @@ void IndexSharedLayer(SharedLayer& layer) {
         if (x->declLine.line != 0) layer.classes |= 1u << (static_cast<unsigned>(x->identClass) & 31u);
         const std::size_t xb = x->name.empty() ? 0 : BucketOf(x->name[0]);
         while (b <= xb) layer.bucketStart[b++] = i;
-        auto& run = layer.runs[x->name.view()];
-        if (run.second == 0) run.first = static_cast<std::uint32_t>(i);
-        run.second = static_cast<std::uint32_t>(i + 1);
     }
     while (b <= BucketCount) layer.bucketStart[b++] = layer.chained.size();
+}
+
+IdentEntry* FindSharedByName(const IdentTable& t, const IdentKeyText& name) {
+    return FindShared(t, name, [](const IdentEntry&) { return true; });
 }
 
 std::uint32_t SharedClasses(const IdentTable& t) {
@@ -1150,9 +1183,9 @@ bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> lay
         if (layer->bucketStart[b] == layer->bucketStart[b + 1]) continue;
         for (const IdentEntry* e = t.buckets[b]; e != nullptr; e = e->next) {
             if (e->afterShared || e->level > 1) continue;
-            const auto run = layer->runs.find(e->name.view());
-            if (run == layer->runs.end()) continue;
-            const bool onlyUnit = run->second.second - run->second.first == 1 && layer->chained[run->second.first] == layer->unit;
+            const NameSlot* slot = SharedSlot(*layer, b, e->name, NameHash(b, e->name));
+            if (slot == nullptr) continue;
+            const bool onlyUnit = slot->first() == layer->unit && slot->last == layer->unit;
             if (!onlyUnit || linkUnit) return false;
         }
     }

@@ -24,7 +24,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -44,49 +43,9 @@ constexpr std::size_t MemoryReserve = 1000;
 struct NameSlot;
 struct NameSegment;
 
-// A name's hash for the shared layers' index: its first sixteen characters a word at a
-// time (names are short, and most differ there).
-struct SharedNameHash {
-    std::size_t operator()(std::string_view name) const {
-        std::uint64_t w[2] = {0, 0};
-        std::memcpy(w, name.data(), name.size() < sizeof w ? name.size() : sizeof w);
-        const std::uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ name.size();
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
+struct SharedLayer;
 
-// A unit's entries made once and shared, read-only, by every scan of a process that reads
-// the same XREF file against the same dependencies (the standard units'). A scan attaches
-// it instead of copying its entries into its own chains: lookups and the walks of the
-// chains take the scan's own entries of a name first, then the attached layers' (the
-// newest first), then the scan's own entries placed at level 0, which is the order the
-// copied entries had. What a scan records against a shared entry stays in its table
-// (SharedUse). Nothing changes a layer once it is built, so threads share it freely.
-struct SharedLayer {
-    std::unique_ptr<IdentEntry[]> storage;  // the unit's entry, then the identifiers by record
-    std::size_t count = 0;
-    IdentEntry* unit = nullptr;
-    std::vector<IdentEntry*> entries;  // by record number (entries[0] is record 1)
-    // The unit's entry and the identifiers found through the chains, in link order
-    // (bucket, name, level from the highest); each bucket's part from bucketStart[b].
-    std::vector<IdentEntry*> chained;
-    std::size_t bucketStart[BucketCount + 1] = {};
-    // Each name's part of `chained`, [first, last).
-    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>, SharedNameHash> runs;
-    // Each entry's place in `chained` (by its place in `storage`), NotChained for those
-    // reached only through other entries.
-    static constexpr std::uint32_t NotChained = 0xFFFFFFFF;
-    std::vector<std::uint32_t> chainedAt;
-    // Bit c: an entry of `chained` of class c has a declaration line.
-    std::uint32_t classes = 0;
-    // The layers of the dependencies its links lead into (nil: a dependency not loaded).
-    std::vector<std::shared_ptr<const SharedLayer>> dependencies;
-
-    bool Holds(const IdentEntry* e) const { return e >= storage.get() && e < storage.get() + count; }
-    std::size_t IndexOf(const IdentEntry* e) const { return static_cast<std::size_t>(e - storage.get()); }
-};
-
-// What one scan records against an entry of an attached layer.
+// What one scan records against an entry of an attached layer (SharedLayer).
 struct SharedUse {
     RefBlock* refs = nullptr;  // as IdentEntry::refs
     RefRecording refFilter = RefRecording::Undecided;
@@ -142,6 +101,41 @@ struct IdentTable {
     // this table has recorded references to, in the order of their first.
     std::vector<SharedAttachment> shared;
     std::vector<IdentEntry*> sharedReferenced;
+};
+
+// A unit's entries made once and shared, read-only, by every scan of a process that reads
+// the same XREF file against the same dependencies (the standard units'). A scan attaches
+// it instead of copying its entries into its own chains: lookups and the walks of the
+// chains take the scan's own entries of a name first, then the attached layers' (the
+// newest first), then the scan's own entries placed at level 0, which is the order the
+// copied entries had. What a scan records against a shared entry stays in its table
+// (SharedUse). Nothing changes a layer once it is built, so threads share it freely.
+struct SharedLayer {
+    SharedLayer();
+    ~SharedLayer();
+    std::unique_ptr<IdentEntry[]> storage;  // the unit's entry, then the identifiers by record
+    std::size_t count = 0;
+    IdentEntry* unit = nullptr;
+    std::vector<IdentEntry*> entries;  // by record number (entries[0] is record 1)
+    // The unit's entry and the identifiers found through the chains, in link order
+    // (bucket, name, level from the highest); each bucket's part from bucketStart[b].
+    std::vector<IdentEntry*> chained;
+    std::size_t bucketStart[BucketCount + 1] = {};
+    // Each entry's place in `chained` (by its place in `storage`), NotChained for those
+    // reached only through other entries.
+    static constexpr std::uint32_t NotChained = 0xFFFFFFFF;
+    std::vector<std::uint32_t> chainedAt;
+    // Bit c: an entry of `chained` of class c has a declaration line.
+    std::uint32_t classes = 0;
+    // `chained` linked as a table of its own, whose name index the lookups read (the
+    // arena holds the index's parts).
+    std::unique_ptr<ScanMemory> memory;
+    IdentTable index;
+    // The layers of the dependencies its links lead into (nil: a dependency not loaded).
+    std::vector<std::shared_ptr<const SharedLayer>> dependencies;
+
+    bool Holds(const IdentEntry* e) const { return e >= storage.get() && e < storage.get() + count; }
+    std::size_t IndexOf(const IdentEntry* e) const { return static_cast<std::size_t>(e - storage.get()); }
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -292,8 +286,12 @@ void SetActive(IdentTable& table, IdentEntry& entry, bool on);
 // Whether references to the entry are recorded, as this scan decided it.
 RefRecording& RefFilterOf(IdentTable& table, IdentEntry& entry);
 
-// Computes a built layer's bucket parts and name runs from its `chained` entries.
+// Links a built layer's `chained` entries (in link order) into its own table and notes
+// their places.
 void IndexSharedLayer(SharedLayer& layer);
+// An active entry of `name` at any level in the attached layers, the newest first; nil
+// when none.
+IdentEntry* FindSharedByName(const IdentTable& table, const IdentKeyText& name);
 // Attaches a layer (its dependencies attached before it). `linkUnit`: the unit's entry is
 // found by its name. False, with nothing attached, when an entry of the table's own of one
 // of the layer's names would have to follow the layer's entries: the caller then enters

@@ -91,14 +91,7 @@ const IdentEntry* FindActiveByName(Scan& scan, const IdentKeyText& name) {
         if (e->name.view() > name.view()) break;
         if (e->name.view() == name.view() && e->active) return e;
     }
-    for (const SharedAttachment& a : scan.ids.shared) {
-        const auto run = a.layer->runs.find(name.view());
-        if (run == a.layer->runs.end()) continue;
-        for (std::uint32_t i = run->second.first; i < run->second.second; ++i) {
-            const IdentEntry* x = a.layer->chained[i];
-            if ((x != a.layer->unit || a.unitLinked) && IsActive(scan.ids, *x)) return x;
-        }
-    }
+    if (const IdentEntry* shared = FindSharedByName(scan.ids, name)) return shared;
     return nullptr;
 }
 
