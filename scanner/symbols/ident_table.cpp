@@ -1189,9 +1189,14 @@ bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> lay
             if (!onlyUnit || linkUnit) return false;
         }
     }
-    for (std::size_t i = 0; i < layer->count; ++i) {
-        CheckMemory(store, sizeof(IdentEntry));
-        store.memory.Take(sizeof(IdentEntry));
+    const std::size_t bytes = layer->count * sizeof(IdentEntry);
+    if (store.memory.Free() >= bytes + MemoryReserve) {
+        store.memory.Take(bytes);
+    } else {
+        for (std::size_t i = 0; i < layer->count; ++i) {  // error 7 where the copy would have met it
+            CheckMemory(store, sizeof(IdentEntry));
+            store.memory.Take(sizeof(IdentEntry));
+        }
     }
     SharedAttachment& a = t.shared.emplace_back();
     a.use.assign(layer->count, SharedUse{});
