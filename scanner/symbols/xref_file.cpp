@@ -554,6 +554,17 @@ bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const
     return true;
 }
 
+void KeepWrittenXref(Scan& scan, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    ParsedXrefStore* store = scan.hooks.xrefFiles;
+    struct stat st {};
+    if (store == nullptr || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) != bytes.size())
+        return;
+    auto parsed = std::make_shared<ParsedXref>();
+    std::string why;
+    if (ParseXref(bytes, *parsed, why)) store->KeepWritten(st, std::move(parsed));
+}
+
 bool LoadIncludeXref(Scan& scan, const std::string& path) {
     const DosStamp stamp = FileDosStamp(path).value_or(DosStamp{});
     std::vector<IdentEntry*> entries;

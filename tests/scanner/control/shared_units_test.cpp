@@ -101,6 +101,41 @@ TEST(SharedUnits, AUnitRewrittenBetweenScansIsReadAgain) {
     EXPECT_EQ(before.Find("SECOND"), nullptr);
 }
 
+// A unit the run itself writes is shared by the programs listed after it at once; written
+// again, the programs after that take the new file; changed by another, it is read again.
+TEST(SharedUnits, AUnitTheRunWritesIsSharedByTheProgramsAfterIt) {
+    ScratchDir dir;
+    XrefFileCache cache;
+    auto writeUnit = [&](std::string_view constant) {
+        dir.write("util.pas", "unit Util;\ninterface\nconst " + std::string(constant) + " = 1;\nimplementation\nend.\n");
+        XrefScan writer;
+        writer.f.scan.hooks.xrefFiles = &cache;
+        writer.params().createXrefFile = YesNoOpt::Yes;
+        ASSERT_TRUE(writer.Run("util.pas"));
+    };
+    dir.write("prog.pas", "program Prog;\nuses Util;\nbegin\nend.\n");
+    struct Seen {
+        bool first, second, shared;
+        int unreadable;
+    };
+    auto read = [&] {
+        XrefScan user;
+        user.f.scan.hooks.xrefFiles = &cache;
+        user.Run("prog.pas");
+        const IdentEntry* any = user.Find("FIRST") != nullptr ? user.Find("FIRST") : user.Find("SECOND");
+        return Seen{user.Find("FIRST") != nullptr, user.Find("SECOND") != nullptr, any != nullptr && any->isShared,
+                    user.Errors(28)};
+    };
+    writeUnit("First");
+    Seen s = read();
+    EXPECT_TRUE(s.first && !s.second && s.shared);
+    writeUnit("Second");
+    s = read();
+    EXPECT_TRUE(!s.first && s.second && s.shared);
+    dir.write("UTIL.XRF", std::string(2 * IdentRecordSize, 'x'));
+    EXPECT_EQ(read().unreadable, 1);
+}
+
 // Programs that reference the same identifiers of a used unit and of the standard units,
 // each once and again, listed in one run, one after another and by several jobs: each
 // file's listing is the listing of that file alone.
