@@ -20,8 +20,7 @@ namespace {
 // Every entry of the table, in no particular order: the identifier table's chains.
 template <class F>
 void ForEachEntry(const Scan& scan, F&& f) {
-    for (const IdentEntry* bucket : scan.ids.buckets)
-        for (const IdentEntry* e = bucket; e != nullptr; e = e->next) f(*e);
+    for (std::size_t b = 0; b < BucketCount; ++b) ForEachInChain(scan.ids, b, [&](const IdentEntry& e) { f(e); });
 }
 
 const char* KindName(IdentClass c) {

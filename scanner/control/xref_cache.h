@@ -1,7 +1,8 @@
-// The XREF files a run over many sources reads again and again (the standard units'),
-// each read and checked once: a file is read again when it is no longer the same file
-// (device, inode, size, modification and change times) or was changed too recently for
-// its time stamps to tell. Safe to share between the threads of a batch run.
+// The XREF files a run over many sources reads again and again (the standard units', and
+// the units it lists before the programs that use them), each read and checked once: a
+// file is read again when it is no longer the same file (device, inode, size,
+// modification and change times) or was changed, by another than the run, too recently
+// for its time stamps to tell. Safe to share between the threads of a batch run.
 #pragma once
 
 #include <memory>
@@ -19,8 +20,9 @@ public:
     XrefFileCache& operator=(const XrefFileCache&) = delete;
 
     std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) override;
-    void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+    bool Keep(const std::string& path, const struct stat& seen, std::size_t size,
               std::shared_ptr<const ParsedXref> parsed) override;
+    void KeepWritten(const struct stat& written, std::shared_ptr<const ParsedXref> parsed) override;
 
 private:
     struct Files;

@@ -235,6 +235,7 @@ void WriteXrefFile(Scan& scan) {
         ReportSourceError(scan, ErrWriting);
         return;
     }
+    if (state == UnitState::Unit) KeepWrittenXref(scan, path, image);
 }
 
 

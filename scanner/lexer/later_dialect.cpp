@@ -22,7 +22,7 @@ void HideLaterSystemNames(Scan& scan) {
         IdentEntry* e = LookUpKey(scan);
         const IdentEntry* unit = e != nullptr ? e->ownerUnit : nullptr;
         if (unit == nullptr || unit->name.view() != "SYSTEM") continue;  // no SYSTEM file was read
-        e->active = false;
+        SetActive(scan.ids, *e, false);
         p.LaterSystemEntries[n++] = e;
     }
     scan.tok.IdentKey = key;
@@ -34,7 +34,7 @@ void NoteLaterDialect(Scan& scan) {
     p.LaterDialectSeen = true;
     for (IdentEntry*& e : p.LaterSystemEntries) {
         if (e == nullptr) continue;
-        e->active = true;
+        SetActive(scan.ids, *e, true);
         EntryVisibleAgain(scan, e);
         e = nullptr;
     }

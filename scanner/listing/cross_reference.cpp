@@ -173,7 +173,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
         if (s.detail == 1) s.Write();
         return 0;
     }
-    if (const RefBlock* first = FirstRefBlock(e); first == nullptr || first->count <= 1) {
+    if (const RefBlock* first = FirstRefBlock(s.scan.ids, e); first == nullptr || first->count <= 1) {
         if (s.detail == 1) {
             s.Write();
         } else {
@@ -188,7 +188,7 @@ std::uint32_t WriteReferences(Section& s, const IdentEntry& e) {
     std::uint32_t count = 0;
     bool unwritten = false;
     // References of consecutive routines simply continue on the same line.
-    ForEachReference(e, [&](const RefBlock& b, int i) {
+    ForEachReference(s.scan.ids, e, [&](const RefBlock& b, int i) {
         // Written where it goes on the line, then its blank. There is always room: the break
         // below keeps it, and the first reference follows at most a name, a blank, a marked
         // declaration and a blank.
@@ -369,7 +369,7 @@ bool UsageFilter(const Scan& scan, const IdentEntry& e) {
     const ParamBlock& p = scan.Params;
     const IdentClass c = e.identClass;
     if ((e.declLine.line == 0 && c != IdentClass::Undefnd) || !e.xrefEnabled) return false;
-    const bool used = e.refs != nullptr;
+    const bool used = NewestRefBlock(scan.ids, e) != nullptr;
     auto byOption = [used](RefFilterMode option) {
         return used ? option == RefFilterMode::Used || option == RefFilterMode::All
                     : option == RefFilterMode::Unused || option == RefFilterMode::All;
@@ -399,6 +399,26 @@ bool UsageFilter(const Scan& scan, const IdentEntry& e) {
     }
 }
 
+namespace {
+
+// Whether an entry of the attached shared layers that this file never referenced could be
+// listed: the filters are asked about a stand-in of each class the layers hold.
+bool UnreferencedSharedListed(const Scan& scan) {
+    const std::uint32_t classes = SharedClasses(scan.ids);
+    for (std::size_t c = 0; c < IdentClassCount; ++c) {
+        if ((classes >> c & 1u) == 0) continue;
+        IdentEntry probe{};
+        probe.identClass = static_cast<IdentClass>(c);
+        probe.declLine.line = 1;
+        probe.active = probe.xrefEnabled = true;
+        probe.ownerUnit = &probe;  // a unit's, never this file's
+        if (RefFilter(scan, probe) == RefRecording::Recorded && UsageFilter(scan, probe)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void WriteCrossReference(Scan& scan, int fromLevel) {
     const ParamBlock& p = scan.Params;
     if (p.detailLevel > 3) return;
@@ -414,8 +434,9 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     Section s{scan, p.detailLevel < 1 ? 1 : p.detailLevel, lineWidth};
     const bool procedural = p.crossReference == CrossRefMode::Procedural;
     auto consider = [&](IdentEntry& e) {
-        if (e.refFilter == RefRecording::Undecided) e.refFilter = RefFilter(scan, e);
-        if (e.refFilter == RefRecording::Recorded && UsageFilter(scan, e)) ListEntry(s, e);
+        RefRecording& filter = RefFilterOf(scan.ids, e);
+        if (filter == RefRecording::Undecided) filter = RefFilter(scan, e);
+        if (filter == RefRecording::Recorded && UsageFilter(scan, e)) ListEntry(s, e);
     };
     // A routine's section takes its entries from the table's scope (the same entries the
     // walk of the chains below meets, in the same order) instead of walking every chain.
@@ -425,6 +446,10 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
     // The walk of the chains meets the names in order once every chain is in order; the
     // scope's entries are sorted by name on their own.
     if (!fromScope) OrderNames(scan);
+    // The shared units' entries this file never referenced are not walked when the
+    // options could list none of them (6 % of a run over the bench's 2,000 files, 8 % of
+    // one over empty programs).
+    const SharedEntries shared = UnreferencedSharedListed(scan) ? SharedEntries::All : SharedEntries::Referenced;
     std::size_t next = 0;
     // Every chain in the order of its first character, "@" (numeric labels) first; the
     // conditional and switch symbols ("\" and "^") in their places among the letters.
@@ -437,14 +462,15 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
             for (; next < scope.size() && scope[next]->chainBucket == bucket; ++next) consider(*scope[next]);
             continue;
         }
-        for (IdentEntry* e = scan.ids.buckets[bucket]; e != nullptr; e = e->next) {
+        ForEachInChain(scan.ids, bucket, [&](IdentEntry& e) {
             // The chain runs in name order, not in the order the entries were made, so the
             // memory ahead is asked for while this entry is written: the entry after next
             // (the next one was asked for a turn ago), the next one's newest reference block
             // (which leads to the oldest, and for most entries is the only one) and its
-            // routine. Without it a 500k-line program's run takes about 16 % longer (the
+            // routine (the next entry of the table's own chain: a shared layer's is read by
+            // every file). Without it a 500k-line program's run takes about 16 % longer (the
             // walk of its table 60 ms instead of 36); small tables gain nothing.
-            if (const IdentEntry* n = e->next) {
+            if (const IdentEntry* n = e.isShared ? nullptr : e.next) {
                 if (const IdentEntry* m = n->next) {
                     __builtin_prefetch(m);
                     __builtin_prefetch(reinterpret_cast<const char*>(m) + 64);
@@ -457,8 +483,8 @@ void WriteCrossReference(Scan& scan, int fromLevel) {
                 // The routine the next one's description names ("within").
                 if (const IdentEntry* r = n->enclosingRoutine) __builtin_prefetch(&r->identClass);
             }
-            if (e->level >= fromLevel && (!procedural || e->active)) consider(*e);
-        }
+            if (e.level >= fromLevel && (!procedural || IsActive(scan.ids, e))) consider(e);
+        }, shared);
     }
     if (fromLevel != 1) StatusText(scan, 3, QuestionRow, StatusBlank, StatusKind::Progress);
     if (!s.listedAny) WriteListingLine(scan, "No identifiers listed for this level.");

@@ -39,7 +39,7 @@ std::uint32_t AddEntry(const Scan& scan, HtmlCapture& h, const IdentEntry& e, bo
     rec.remote = IsRemote(scan, e);
     rec.fileNumber = e.fileNumber;
     rec.firstRef = static_cast<std::uint32_t>(h.entryRefs.size());
-    ForEachReference(e, [&](const RefBlock& b, int i) { h.entryRefs.push_back(b.position[i]); });
+    ForEachReference(scan.ids, e, [&](const RefBlock& b, int i) { h.entryRefs.push_back(b.position[i]); });
     rec.refCount = static_cast<std::uint32_t>(h.entryRefs.size()) - rec.firstRef;
     h.entries.push_back(rec);
     return static_cast<std::uint32_t>(h.entries.size() - 1);
@@ -428,9 +428,10 @@ void HtmlCollectTable(Scan& scan) {
     // The chains first, then the entries in chain order.
     OrderNames(scan);
     std::vector<const IdentEntry*> chained;
-    for (const IdentEntry* bucket : scan.ids.buckets)
-        for (const IdentEntry* e = bucket; e != nullptr; e = e->next)
-            if (e->declLine.line != 0) chained.push_back(e);
+    for (std::size_t b = 0; b < BucketCount; ++b)
+        ForEachInChain(scan.ids, b, [&](const IdentEntry& e) {
+            if (e.declLine.line != 0) chained.push_back(&e);
+        });
     h.entries.reserve(h.entries.size() + chained.size());
     h.entryOf.Reserve(chained.size());
     for (const IdentEntry* e : chained) h.entryOf.Insert(e, AddEntry(scan, h, *e, false));

@@ -165,7 +165,7 @@ void BodyHeading(Scan& scan, RoutineKind kind, IdentEntry* e, IdentEntry* object
     if (IsToken(scan, Tk::LParen)) {  // the parameter list repeated: nothing new is declared
         while (!IsToken(scan, Tk::RParen) && !AtEnd(scan)) {
             if (IsPlainIdent(scan))
-                if (IdentEntry* q = FindIdent(scan, false)) q->active = true;
+                if (IdentEntry* q = FindIdent(scan, false)) SetActive(scan.ids, *q, true);
             Advance(scan);
         }
         Advance(scan);

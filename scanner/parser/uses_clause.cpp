@@ -103,7 +103,7 @@ void ParseUsesClause(Scan& scan, bool fromInterface) {
         } else if (tok.TokenKind == Token::Ident) {
             name = tok.IdentKey.view();
             IdentEntry* unit = ReferenceIdent(scan);
-            unit->identClass = IdentClass::Unit;
+            if (unit->identClass != IdentClass::Unit) unit->identClass = IdentClass::Unit;  // a shared entry is one
         }
         if (name == "STRINGS" || name == "WINDOS") NoteLaterDialect(scan);  // the 7.0 units
         if (!name.empty() && scan.Params.readXrefFile != YesNoOpt::No)

@@ -160,6 +160,11 @@ struct IdentEntry {
     bool isFunctionType : 1;
     bool isArray : 1;
     bool isVirtual : 1;
+    // Not part of the record image: an entry of a shared layer (SharedLayer), which no scan
+    // changes; and an entry of the scan's own that was placed at level 0 (the predefined
+    // identifiers, a heading's name), which the shared layers' entries of its name precede.
+    bool isShared : 1;
+    bool afterShared : 1;
     // Not part of the record image: the name's characters first written in lower case
     // where it was declared, bit i for character i (`Spelling` gives the listed form of an
     // identifier "As Is" in automatic comments). The written form differs from the key

@@ -544,9 +544,12 @@ void ClearIdentTable(IdentTable& t) {
     t.fieldIndexes.clear();
     t.fieldIndexNames = 0;
     t.scopesInLog = true;
+    t.shared.clear();
+    t.sharedReferenced.clear();
 }
 
 void UnlinkIdent(IdentStore& store, IdentEntry* x) {
+    if (x->isShared) return;  // in no chain of the table's own
     SyncIndex(store);
     IdentTable& t = store.ids;
     const std::size_t b = x->chainBucket;
@@ -816,6 +819,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
         entry->refs = nullptr;
         entry->refFilter = RefRecording::Undecided;
         entry->xrefEnabled = true;
+        entry->afterShared = L == 0;
         LinkAt(store, bucket, entry, place);
         return entry;
     }
@@ -839,6 +843,7 @@ IdentEntry* DeclareAt(IdentStore& store, const IdentKeyText& key, std::size_t bu
     n.isPublic = c.inInterface;
     n.isFar = c.farCalls;
     n.declLine = c.position;
+    n.afterShared = L == 0;
     n.prevDeclared = store.ids.lastDeclared;
     store.ids.lastDeclared = entry;
     if (undeclared) {
@@ -875,7 +880,10 @@ IdentEntry* DeclareIdent(IdentStore& store, const IdentKeyText& key, std::size_t
     return DeclareAt(store, key, bucket, c, entry, allocate, false);
 }
 
-IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
+namespace {
+
+// LookUpIdent in the table's own entries.
+IdentEntry* LookUpOwn(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
     IdentTable& t = store.ids;
     SyncIndex(store);
     NameSlot* slot = FindSlot(t, bucket, key);
@@ -890,6 +898,46 @@ IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t 
         candidate = slot != nullptr ? FirstVisible(slot, current) : nullptr;
     }
     return candidate != nullptr && SameText(candidate->name, key) && candidate->active ? candidate : nullptr;
+}
+
+// The slot of `key` in a layer's own table, nil when it has none. `h` is the key's hash.
+const NameSlot* SharedSlot(const SharedLayer& layer, std::size_t bucket, const IdentKeyText& key, std::size_t h) {
+    const IdentTable& t = layer.index;
+    return t.names.empty() ? nullptr : t.names[FindCell(t, bucket, key, h)];
+}
+
+// The first entry of `key` in the attached layers, the newest first, that `take` takes.
+template <class Take>
+IdentEntry* FindShared(const IdentTable& t, const IdentKeyText& key, Take&& take) {
+    if (key.empty()) return nullptr;
+    const std::size_t bucket = BucketOf(key[0]);
+    const std::size_t h = NameHash(bucket, key);
+    for (auto a = t.shared.rbegin(); a != t.shared.rend(); ++a) {
+        const SharedLayer& layer = *a->layer;
+        const NameSlot* slot = SharedSlot(layer, bucket, key, h);
+        for (IdentEntry* x = slot != nullptr ? slot->first() : nullptr; x != nullptr; x = x->next) {
+            if ((x != layer.unit || a->unitLinked) && x->active && !a->use[layer.IndexOf(x)].hidden && take(*x))
+                return x;
+            if (x == slot->last) break;
+        }
+    }
+    return nullptr;
+}
+
+// The visible entry of `key` in the attached layers; nil when none.
+IdentEntry* LookUpShared(const IdentTable& t, const IdentKeyText& key, std::size_t bucket) {
+    if (key.empty() || bucket != BucketOf(key[0])) return nullptr;
+    return FindShared(t, key, [](const IdentEntry& x) { return !IsMemberClass(x.identClass); });
+}
+
+}  // namespace
+
+IdentEntry* LookUpIdent(IdentStore& store, const IdentKeyText& key, std::size_t bucket) {
+    IdentEntry* own = LookUpOwn(store, key, bucket);
+    const IdentTable& t = store.ids;
+    if (t.shared.empty() || (own != nullptr && !own->afterShared) || IsSymbolBucket(bucket)) return own;
+    IdentEntry* shared = LookUpShared(t, key, bucket);
+    return shared != nullptr ? shared : own;
 }
 
 IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::size_t bucket, const DeclContext& c,
@@ -909,19 +957,24 @@ IdentEntry* RecordReference(IdentStore& store, const IdentKeyText& key, std::siz
 
     // Whether this reference is recorded.
     if ((!e->xrefEnabled && !IsMemberClass(e->identClass)) || !c.xrefEnabled) return e;
-    if (e->refFilter == RefRecording::Undecided) e->refFilter = RefFilter(c, *e);
-    if (e->refFilter == RefRecording::NotRecorded) return e;
+    SharedUse* use = e->isShared ? SharedUseOf(store.ids, *e) : nullptr;
+    if (e->isShared && use == nullptr) return e;  // a layer this table has not attached
+    RefRecording& filter = use != nullptr ? use->refFilter : e->refFilter;
+    if (filter == RefRecording::Undecided) filter = RefFilter(c, *e);
+    if (filter == RefRecording::NotRecorded) return e;
 
     // The first block with a free slot, or a new one at the end. Only the newest block
     // can have one.
-    RefBlock* b = e->refs;
+    RefBlock*& refs = use != nullptr ? use->refs : e->refs;
+    if (use != nullptr && refs == nullptr) store.ids.sharedReferenced.push_back(e);
+    RefBlock* b = refs;
     if (b == nullptr || b->count > RefsPerBlock) {
         CheckMemory(store, sizeof(RefBlock));
         RefBlock* n = NewBlock(store);
         n->count = 1;
         n->next = b != nullptr ? b->next : n;  // the ring's oldest block
         if (b != nullptr) b->next = n;
-        e->refs = b = n;
+        refs = b = n;
     }
     const int k = b->count - 1;
 
@@ -974,7 +1027,7 @@ RefRecording RefFilter(const DeclContext& c, const IdentEntry& e) {
 }
 
 void ReleaseEntry(IdentStore& store, IdentEntry* entry) {
-    if (entry == nullptr) return;
+    if (entry == nullptr || entry->isShared) return;
     const IdentClass c = entry->identClass;
     if (IsRoutineClass(c) || c == IdentClass::Unit || c == IdentClass::Program) return;
     if (RefBlock* newest = entry->refs) {
@@ -990,6 +1043,166 @@ void ReleaseEntry(IdentStore& store, IdentEntry* entry) {
     }
     entry->refs = nullptr;
     GiveBackEntry(store, entry);
+}
+
+// --- Shared layers ---------------------------------------------------------------------
+
+const SharedUse* SharedUseOf(const IdentTable& t, const IdentEntry& e) {
+    if (!e.isShared) return nullptr;
+    for (const SharedAttachment& a : t.shared)
+        if (a.layer->Holds(&e)) return &a.use[a.layer->IndexOf(&e)];
+    return nullptr;
+}
+
+SharedUse* SharedUseOf(IdentTable& t, const IdentEntry& e) {
+    return const_cast<SharedUse*>(SharedUseOf(static_cast<const IdentTable&>(t), e));
+}
+
+bool IsActive(const IdentTable& t, const IdentEntry& e) {
+    if (!e.active) return false;
+    const SharedUse* u = SharedUseOf(t, e);
+    return u == nullptr || !u->hidden;
+}
+
+void SetActive(IdentTable& t, IdentEntry& e, bool on) {
+    if (!e.isShared) {
+        e.active = on;
+    } else if (SharedUse* u = SharedUseOf(t, e)) {
+        u->hidden = !on;
+    }
+}
+
+RefRecording& RefFilterOf(IdentTable& t, IdentEntry& e) {
+    static thread_local RefRecording unattached;
+    if (!e.isShared) return e.refFilter;
+    SharedUse* u = SharedUseOf(t, e);
+    if (u != nullptr) return u->refFilter;
+    unattached = RefRecording::NotRecorded;
+    return unattached;
+}
+
+SharedLayer::SharedLayer() = default;
+SharedLayer::~SharedLayer() = default;
+
+namespace {
+
+// A layer's table reports nothing: its arena has room for its index.
+class NoIdentErrors final : public IdentErrors {
+public:
+    void Report(int) override {}
+};
+
+}  // namespace
+
+void IndexSharedLayer(SharedLayer& layer) {
+    layer.memory = std::make_unique<ScanMemory>();
+    NoIdentErrors errors;
+    IdentStore store{layer.index, *layer.memory, errors};
+    ClearIdentTable(layer.index);
+    std::vector<IdentEntry*> linked = layer.chained;
+    LinkLoadedIdents(store, linked, true);
+    layer.classes = 0;
+    layer.chainedAt.assign(layer.count, SharedLayer::NotChained);
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < layer.chained.size(); ++i) {
+        const IdentEntry* x = layer.chained[i];
+        layer.chainedAt[layer.IndexOf(x)] = static_cast<std::uint32_t>(i);
+        if (x->declLine.line != 0) layer.classes |= 1u << (static_cast<unsigned>(x->identClass) & 31u);
+        const std::size_t xb = x->name.empty() ? 0 : BucketOf(x->name[0]);
+        while (b <= xb) layer.bucketStart[b++] = i;
+    }
+    while (b <= BucketCount) layer.bucketStart[b++] = layer.chained.size();
+}
+
+IdentEntry* FindSharedByName(const IdentTable& t, const IdentKeyText& name) {
+    return FindShared(t, name, [](const IdentEntry&) { return true; });
+}
+
+std::uint32_t SharedClasses(const IdentTable& t) {
+    std::uint32_t classes = 0;
+    for (const SharedAttachment& a : t.shared) classes |= a.layer->classes;
+    return classes;
+}
+
+void SharedChainPart(const IdentTable& t, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out) {
+    out.clear();
+    auto walked = [](const SharedAttachment& a, const IdentEntry* x) { return x != a.layer->unit || a.unitLinked; };
+    if (which == SharedEntries::Referenced) {
+        // Each entry with its attachment (the newest first) and its place in the layer's chain.
+        struct Placed {
+            IdentEntry* e;
+            std::size_t attachment;
+            std::uint32_t at;
+        };
+        std::vector<Placed> placed;
+        for (IdentEntry* e : t.sharedReferenced) {
+            if (e->name.empty() || BucketOf(e->name[0]) != b) continue;
+            for (std::size_t k = 0; k < t.shared.size(); ++k) {
+                const SharedAttachment& a = t.shared[k];
+                if (!a.layer->Holds(e)) continue;
+                const std::uint32_t at = a.layer->chainedAt[a.layer->IndexOf(e)];
+                if (at != SharedLayer::NotChained && walked(a, e)) placed.push_back({e, k, at});
+                break;
+            }
+        }
+        std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+            if (!SameText(x.e->name, y.e->name)) return LessText(x.e->name, y.e->name);
+            return x.attachment != y.attachment ? x.attachment > y.attachment : x.at < y.at;
+        });
+        for (const Placed& p : placed) out.push_back(p.e);
+        return;
+    }
+    // A merge of the layers' parts of the bucket: of equal names, the newest layer's first.
+    struct Cursor {
+        const SharedAttachment* a;
+        std::size_t i, end;
+    };
+    std::vector<Cursor> parts;
+    for (auto a = t.shared.rbegin(); a != t.shared.rend(); ++a)
+        if (a->layer->bucketStart[b] < a->layer->bucketStart[b + 1])
+            parts.push_back({&*a, a->layer->bucketStart[b], a->layer->bucketStart[b + 1]});
+    for (;;) {
+        const IdentEntry* least = nullptr;
+        for (const Cursor& c : parts)
+            if (c.i < c.end && (least == nullptr || LessText(c.a->layer->chained[c.i]->name, least->name)))
+                least = c.a->layer->chained[c.i];
+        if (least == nullptr) return;
+        for (Cursor& c : parts)
+            for (; c.i < c.end && SameText(c.a->layer->chained[c.i]->name, least->name); ++c.i)
+                if (walked(*c.a, c.a->layer->chained[c.i])) out.push_back(c.a->layer->chained[c.i]);
+    }
+}
+
+bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit) {
+    IdentTable& t = store.ids;
+    // A copied entry goes in front of the table's entries of its name at levels up to its
+    // own (1), and after those above; an entry placed at level 0 stays behind the layers'
+    // entries anyway. An entry of the table's own at level 0 or 1 not placed at 0 would
+    // have to follow the layer's: then the layer is not attached.
+    for (std::size_t b = 0; b < BucketCount; ++b) {
+        if (layer->bucketStart[b] == layer->bucketStart[b + 1]) continue;
+        for (const IdentEntry* e = t.buckets[b]; e != nullptr; e = e->next) {
+            if (e->afterShared || e->level > 1) continue;
+            const NameSlot* slot = SharedSlot(*layer, b, e->name, NameHash(b, e->name));
+            if (slot == nullptr) continue;
+            const bool onlyUnit = slot->first() == layer->unit && slot->last == layer->unit;
+            if (!onlyUnit || linkUnit) return false;
+        }
+    }
+    const std::size_t bytes = layer->count * sizeof(IdentEntry);
+    if (store.memory.Free() >= bytes + MemoryReserve) {
+        store.memory.Take(bytes);
+    } else {
+        for (std::size_t i = 0; i < layer->count; ++i) {  // error 7 where the copy would have met it
+            CheckMemory(store, sizeof(IdentEntry));
+            store.memory.Take(sizeof(IdentEntry));
+        }
+    }
+    SharedAttachment& a = t.shared.emplace_back();
+    a.use.assign(layer->count, SharedUse{});
+    a.unitLinked = linkUnit;
+    a.layer = std::move(layer);
+    return true;
 }
 
 }  // namespace kaldo

@@ -24,8 +24,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scanner/symbols/ident_entry.h"
@@ -40,6 +42,21 @@ constexpr std::size_t MemoryReserve = 1000;
 
 struct NameSlot;
 struct NameSegment;
+
+struct SharedLayer;
+
+// What one scan records against an entry of an attached layer (SharedLayer).
+struct SharedUse {
+    RefBlock* refs = nullptr;  // as IdentEntry::refs
+    RefRecording refFilter = RefRecording::Undecided;
+    bool hidden = false;       // made invisible by this scan (the entry itself is active)
+};
+
+struct SharedAttachment {
+    std::shared_ptr<const SharedLayer> layer;
+    bool unitLinked = false;   // the unit's own entry is found by its name
+    std::vector<SharedUse> use;  // by the entry's place in the layer's storage
+};
 
 struct IdentTable {
     IdentEntry* buckets[BucketCount] = {};
@@ -80,6 +97,45 @@ struct IdentTable {
     // open by a heading without a body.
     bool scopesInLog = true;
     std::vector<IdentEntry*> scopeEntries;  // storage for VisibleScopeEntries' callers
+    // The shared layers attached, in the order they were read, and the entries of theirs
+    // this table has recorded references to, in the order of their first.
+    std::vector<SharedAttachment> shared;
+    std::vector<IdentEntry*> sharedReferenced;
+};
+
+// A unit's entries made once and shared, read-only, by every scan of a process that reads
+// the same XREF file against the same dependencies (the standard units'). A scan attaches
+// it instead of copying its entries into its own chains: lookups and the walks of the
+// chains take the scan's own entries of a name first, then the attached layers' (the
+// newest first), then the scan's own entries placed at level 0, which is the order the
+// copied entries had. What a scan records against a shared entry stays in its table
+// (SharedUse). Nothing changes a layer once it is built, so threads share it freely.
+struct SharedLayer {
+    SharedLayer();
+    ~SharedLayer();
+    std::unique_ptr<IdentEntry[]> storage;  // the unit's entry, then the identifiers by record
+    std::size_t count = 0;
+    IdentEntry* unit = nullptr;
+    std::vector<IdentEntry*> entries;  // by record number (entries[0] is record 1)
+    // The unit's entry and the identifiers found through the chains, in link order
+    // (bucket, name, level from the highest); each bucket's part from bucketStart[b].
+    std::vector<IdentEntry*> chained;
+    std::size_t bucketStart[BucketCount + 1] = {};
+    // Each entry's place in `chained` (by its place in `storage`), NotChained for those
+    // reached only through other entries.
+    static constexpr std::uint32_t NotChained = 0xFFFFFFFF;
+    std::vector<std::uint32_t> chainedAt;
+    // Bit c: an entry of `chained` of class c has a declaration line.
+    std::uint32_t classes = 0;
+    // `chained` linked as a table of its own, whose name index the lookups read (the
+    // arena holds the index's parts).
+    std::unique_ptr<ScanMemory> memory;
+    IdentTable index;
+    // The layers of the dependencies its links lead into (nil: a dependency not loaded).
+    std::vector<std::shared_ptr<const SharedLayer>> dependencies;
+
+    bool Holds(const IdentEntry* e) const { return e >= storage.get() && e < storage.get() + count; }
+    std::size_t IndexOf(const IdentEntry* e) const { return static_cast<std::size_t>(e - storage.get()); }
 };
 
 // The bucket of a key's first character (codes outside 64..95 go to "@").
@@ -208,23 +264,114 @@ struct IdentTableFigures {
 };
 IdentTableFigures MeasureIdentTable(const IdentTable& table);
 
-// An entry's reference blocks, oldest first.
+// --- Shared layers ---------------------------------------------------------------------
+
+// What the table records against an entry of an attached layer; nil for its own entries.
+const SharedUse* SharedUseOf(const IdentTable& table, const IdentEntry& entry);
+SharedUse* SharedUseOf(IdentTable& table, const IdentEntry& entry);
+
+// An entry's newest reference block, for its own entries and shared ones alike.
+inline RefBlock* NewestRefBlock(const IdentTable& table, const IdentEntry& entry) {
+    if (!entry.isShared) return entry.refs;
+    const SharedUse* u = SharedUseOf(table, entry);
+    return u != nullptr ? u->refs : nullptr;
+}
+inline const RefBlock* FirstRefBlock(const IdentTable& table, const IdentEntry& entry) {
+    const RefBlock* newest = NewestRefBlock(table, entry);
+    return newest != nullptr ? newest->next : nullptr;
+}
+// Whether the entry is visible (active, and not hidden by this scan when shared).
+bool IsActive(const IdentTable& table, const IdentEntry& entry);
+void SetActive(IdentTable& table, IdentEntry& entry, bool on);
+// Whether references to the entry are recorded, as this scan decided it.
+RefRecording& RefFilterOf(IdentTable& table, IdentEntry& entry);
+
+// Links a built layer's `chained` entries (in link order) into its own table and notes
+// their places.
+void IndexSharedLayer(SharedLayer& layer);
+// An active entry of `name` at any level in the attached layers, the newest first; nil
+// when none.
+IdentEntry* FindSharedByName(const IdentTable& table, const IdentKeyText& name);
+// Attaches a layer (its dependencies attached before it). `linkUnit`: the unit's entry is
+// found by its name. False, with nothing attached, when an entry of the table's own of one
+// of the layer's names would have to follow the layer's entries: the caller then enters
+// the file's entries as the table's own. The memory the copied entries would have taken is
+// counted against the arena all the same.
+bool AttachSharedLayer(IdentStore& store, std::shared_ptr<const SharedLayer> layer, bool linkUnit);
+
+// Which of the attached layers' entries a walk of the chains meets.
+enum class SharedEntries : std::uint8_t {
+    All,
+    Referenced,  // only those this table has recorded a reference to
+};
+
+// The classes of the attached layers' chained entries that have a declaration line (bit c
+// for class c).
+std::uint32_t SharedClasses(const IdentTable& table);
+
+// The attached layers' entries of bucket b's chain in chain order, into `out`.
+void SharedChainPart(const IdentTable& table, std::size_t b, SharedEntries which, std::vector<IdentEntry*>& out);
+
+// Every entry of bucket b's chain in chain order, the attached layers' entries in their
+// places (see SharedLayer). The table's own chain must be in name order (OrderNames).
 template <class F>
-void ForEachRefBlock(const IdentEntry& entry, F&& f) {
-    const RefBlock* newest = entry.refs;
+void ForEachInChain(const IdentTable& table, std::size_t b, F&& f, SharedEntries which = SharedEntries::All) {
+    IdentEntry* own = table.buckets[b];
+    auto ownWhile = [&](auto&& more) {
+        while (own != nullptr && more(own)) {
+            IdentEntry* next = own->next;
+            f(*own);
+            own = next;
+        }
+    };
+    if (table.shared.empty()) {
+        ownWhile([](const IdentEntry*) { return true; });
+        return;
+    }
+    std::vector<IdentEntry*> shared;
+    SharedChainPart(table, b, which, shared);
+    for (std::size_t i = 0; i < shared.size();) {
+        const IdentEntry* name = shared[i];
+        // The table's own names before it, its own entries of the name not placed at
+        // level 0, the layers' entries, then the rest of its own of the name.
+        ownWhile([&](const IdentEntry* e) { return LessText(e->name, name->name); });
+        ownWhile([&](const IdentEntry* e) { return SameText(e->name, name->name) && !e->afterShared; });
+        for (; i < shared.size() && SameText(shared[i]->name, name->name); ++i) f(*shared[i]);
+        ownWhile([&](const IdentEntry* e) { return SameText(e->name, name->name); });
+    }
+    ownWhile([](const IdentEntry*) { return true; });
+}
+
+// An entry's reference blocks, oldest first (an entry of the table's own).
+template <class F>
+void ForEachRefBlock(const RefBlock* newest, F&& f) {
     if (newest == nullptr) return;
     for (const RefBlock* b = newest->next;; b = b->next) {
         f(*b);
         if (b == newest) return;
     }
 }
+template <class F>
+void ForEachRefBlock(const IdentEntry& entry, F&& f) {
+    ForEachRefBlock(entry.refs, f);
+}
 
 // The references of an entry in the order they were recorded, for the reports.
 template <class F>
-void ForEachReference(const IdentEntry& entry, F&& f) {
-    ForEachRefBlock(entry, [&](const RefBlock& b) {
+void ForEachReference(const RefBlock* newest, F&& f) {
+    ForEachRefBlock(newest, [&](const RefBlock& b) {
         for (int k = 1; k < b.count && k <= static_cast<int>(RefsPerBlock); ++k) f(b, k - 1);
     });
+}
+// Of an entry of the table's own.
+template <class F>
+void ForEachReference(const IdentEntry& entry, F&& f) {
+    ForEachReference(entry.refs, f);
+}
+// Of any entry the table reaches, shared or its own.
+template <class F>
+void ForEachReference(const IdentTable& table, const IdentEntry& entry, F&& f) {
+    ForEachReference(NewestRefBlock(table, entry), f);
 }
 
 }  // namespace kaldo

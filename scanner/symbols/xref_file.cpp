@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "console/dos_path.h"
 #include "console/dos_program.h"
@@ -83,13 +84,14 @@ bool SameStamp(DosStamp a, DosStamp b) { return a.date == b.date && a.time == b.
 // The first character of a key chooses its bucket; digits (numeric labels) go to "@".
 std::size_t BucketOfKey(const IdentKeyText& name) { return name.empty() ? 0 : BucketOf(name[0]); }
 
-// An active entry of that name in its bucket, at any level.
+// An active entry of that name in its bucket, at any level, the table's own or shared.
 const IdentEntry* FindActiveByName(Scan& scan, const IdentKeyText& name) {
     OrderNames(scan);
     for (const IdentEntry* e = scan.ids.buckets[BucketOfKey(name)]; e != nullptr; e = e->next) {
         if (e->name.view() > name.view()) break;
         if (e->name.view() == name.view() && e->active) return e;
     }
+    if (const IdentEntry* shared = FindSharedByName(scan.ids, name)) return shared;
     return nullptr;
 }
 
@@ -145,6 +147,10 @@ struct ParsedXref {
     std::vector<IdentEntry> entries;
     std::vector<std::array<XrefLink, LinkSlotCount>> links;
     std::vector<std::uint32_t> chained;
+    // The shared layers made of it, each linked against the layers of its dependencies
+    // it names (a file kept by the run's store only).
+    mutable std::mutex layersLock;
+    mutable std::vector<std::shared_ptr<const SharedLayer>> layers;
 };
 
 namespace {
@@ -312,19 +318,19 @@ bool ParseXref(const std::vector<std::uint8_t>& bytes, ParsedXref& f, std::strin
 // Reads and checks the file at `path`, or takes it from the run's cache; `seen`, when
 // given, is what a look at the file just before saw.
 std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
-                                                 std::string& why);
+                                                 std::string& why, bool& kept);
 
 void ReadFailure(Scan& scan, const std::string& path, const std::string& why) {
     ReportDetail(scan, path + ": " + why);
     ReportSourceError(scan, ErrReading);
 }
 
-// Enters a checked file: the unit entry, the identifiers with their links resolved, the
-// unit's own identifiers in the bucket chains. Returns the unit entry; `entries` receives
-// the identifier entries by record number.
-IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const LoadedXref*>& dependencyFiles,
-                      bool linkUnit, std::vector<IdentEntry*>& entries) {
-    IdentEntry* unit = NewLoadedEntry(scan);
+// Fills the unit entry and the identifier entries (`entries`, by record number) of a
+// checked file, with their links resolved; `dependency(k)` gives the entries of the k-th
+// dependency (nil when it was not loaded).
+template <class Dependency>
+void FillEntries(const ParsedXref& f, IdentEntry* unit, const std::vector<IdentEntry*>& entries,
+                 Dependency&& dependency) {
     unit->name = f.unit.name.view();
     // The name as written in the heading, when it spells the key.
     SetSpelling(*unit, f.unit.spelling.view());
@@ -333,22 +339,20 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
     unit->typeInitial = ' ';
     unit->active = true;
     unit->xrefEnabled = true;
-
-    entries.clear();
-    entries.reserve(f.entries.size());
-    for (const IdentEntry& made : f.entries) {
-        IdentEntry* e = NewLoadedEntry(scan, made);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        IdentEntry* e = entries[i];
+        const bool shared = e->isShared;
+        *e = f.entries[i];
+        e->isShared = shared;
         e->self = e;
         e->ownerUnit = unit;
-        entries.push_back(e);
     }
-
     auto resolve = [&](const XrefLink& link) -> IdentEntry* {
         if (link.record == 0) return nullptr;
         if (link.dependency == 0) return entries[link.record - 1];
-        const LoadedXref* dep = dependencyFiles[link.dependency - 1];
-        if (dep == nullptr || link.record > dep->entries.size()) return nullptr;
-        return dep->entries[link.record - 1];
+        const std::vector<IdentEntry*>* dep = dependency(link.dependency - 1);
+        if (dep == nullptr || link.record > dep->size()) return nullptr;
+        return (*dep)[link.record - 1];
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         IdentEntry* e = entries[i];
@@ -365,27 +369,95 @@ IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const L
         else if (!IsKeyStart(e->typeInitial))
             e->typeInitial = ' ';
     }
+}
 
-    // Already in linking order; the unit's entry goes after its equals.
+// The entries linked into the chains, in linking order; the unit's entry goes after its
+// equals.
+std::vector<IdentEntry*> ChainedEntries(const ParsedXref& f, const std::vector<IdentEntry*>& entries,
+                                        IdentEntry* unit) {
     std::vector<IdentEntry*> linked;
     linked.reserve(f.chained.size() + 1);
     for (std::uint32_t i : f.chained) linked.push_back(entries[i]);
-    // The unit's name, for prefixes such as System.WriteLn, unless the source has one.
-    if (linkUnit && FindActiveByName(scan, unit->name) == nullptr)
+    if (unit != nullptr)
         linked.insert(std::upper_bound(linked.begin(), linked.end(), unit,
                                        [](const IdentEntry* a, const IdentEntry* b) { return LinkedBefore(*a, *b); }),
                       unit);
+    return linked;
+}
+
+// Enters a checked file: the unit entry, the identifiers with their links resolved, the
+// unit's own identifiers in the bucket chains. Returns the unit entry; `entries` receives
+// the identifier entries by record number.
+IdentEntry* EnterXref(Scan& scan, const ParsedXref& f, const std::vector<const LoadedXref*>& dependencyFiles,
+                      bool linkUnit, std::vector<IdentEntry*>& entries) {
+    IdentEntry* unit = NewLoadedEntry(scan);
+    entries.clear();
+    entries.reserve(f.entries.size());
+    for (std::size_t i = 0; i < f.entries.size(); ++i) entries.push_back(NewLoadedEntry(scan));
+    FillEntries(f, unit, entries, [&](std::size_t k) -> const std::vector<IdentEntry*>* {
+        return dependencyFiles[k] != nullptr ? &dependencyFiles[k]->entries : nullptr;
+    });
+    // The unit's name, for prefixes such as System.WriteLn, unless the source has one.
+    const bool unitLinked = linkUnit && FindActiveByName(scan, unit->name) == nullptr;
+    std::vector<IdentEntry*> linked = ChainedEntries(f, entries, unitLinked ? unit : nullptr);
     LinkLoadedIdents(scan, linked, true);
     return unit;
+}
+
+// The layer of a kept file linked against these dependency layers: made once, then shared.
+std::shared_ptr<const SharedLayer> LayerOf(const ParsedXref& f,
+                                           const std::vector<std::shared_ptr<const SharedLayer>>& dependencies) {
+    std::lock_guard<std::mutex> hold(f.layersLock);
+    for (const auto& l : f.layers)
+        if (l->dependencies == dependencies) return l;
+    auto layer = std::make_shared<SharedLayer>();
+    layer->count = 1 + f.entries.size();
+    layer->storage = std::make_unique<IdentEntry[]>(layer->count);
+    for (std::size_t i = 0; i < layer->count; ++i) layer->storage[i].isShared = true;
+    layer->unit = &layer->storage[0];
+    layer->entries.reserve(f.entries.size());
+    for (std::size_t i = 1; i < layer->count; ++i) layer->entries.push_back(&layer->storage[i]);
+    layer->dependencies = dependencies;
+    FillEntries(f, layer->unit, layer->entries, [&](std::size_t k) -> const std::vector<IdentEntry*>* {
+        return dependencies[k] != nullptr ? &dependencies[k]->entries : nullptr;
+    });
+    layer->chained = ChainedEntries(f, layer->entries, layer->unit);
+    IndexSharedLayer(*layer);
+    f.layers.push_back(layer);
+    return f.layers.back();
+}
+
+// Attaches the file's shared layer when the file is kept by the run's store and every
+// dependency it links into was attached shared too. Returns the unit entry, nil when the
+// entries are to be copied.
+IdentEntry* AttachXref(Scan& scan, const ParsedXref& f, bool kept, const std::vector<const LoadedXref*>& dependencyFiles,
+                       bool linkUnit, std::vector<IdentEntry*>& entries, std::shared_ptr<const SharedLayer>& layer) {
+    if (!kept) return nullptr;
+    std::vector<std::shared_ptr<const SharedLayer>> dependencies(dependencyFiles.size());
+    for (std::size_t k = 0; k < dependencyFiles.size(); ++k) {
+        if (dependencyFiles[k] == nullptr) continue;
+        if (dependencyFiles[k]->layer == nullptr) return nullptr;
+        dependencies[k] = dependencyFiles[k]->layer;
+    }
+    std::shared_ptr<const SharedLayer> l = LayerOf(f, dependencies);
+    const bool unitLinked = linkUnit && FindActiveByName(scan, l->unit->name) == nullptr;
+    ScanIdentErrors errors(scan);
+    IdentStore store{scan.ids, scan.memory, errors};
+    if (!AttachSharedLayer(store, l, unitLinked)) return nullptr;
+    entries = l->entries;
+    layer = std::move(l);
+    return layer->unit;
 }
 
 // Reads, checks and enters one file. `expected` is the file's date and time as found.
 // Error 27 when the file's tag or a dependency's date and time is not what it was
 // written against; such dependencies take no links.
 IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKind kind, bool linkUnit,
-                     std::vector<IdentEntry*>& entries, IdentKeyText& unitName, const struct stat* seen = nullptr) {
+                     std::vector<IdentEntry*>& entries, IdentKeyText& unitName, const struct stat* seen = nullptr,
+                     std::shared_ptr<const SharedLayer>* layer = nullptr) {
     std::string why;
-    const std::shared_ptr<const ParsedXref> parsed = ReadParsedXref(scan, path, seen, why);
+    bool kept = false;
+    const std::shared_ptr<const ParsedXref> parsed = ReadParsedXref(scan, path, seen, why, kept);
     if (parsed == nullptr) {
         ReadFailure(scan, path, why);
         return nullptr;
@@ -424,6 +496,8 @@ IdentEntry* LoadXref(Scan& scan, const std::string& path, DosStamp found, XrefKi
     if (mismatch) ReportSourceError(scan, ErrTagMismatch);
 
     unitName = f.unit.name.view();
+    if (layer != nullptr)
+        if (IdentEntry* unit = AttachXref(scan, f, kept, dependencyFiles, linkUnit, entries, *layer)) return unit;
     return EnterXref(scan, f, dependencyFiles, linkUnit, entries);
 }
 
@@ -469,7 +543,8 @@ FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext) 
 bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const struct stat* seen) {
     LoadedXref file;
     file.stamp = {record.date, record.time};
-    IdentEntry* unit = LoadXref(scan, path, file.stamp, XrefKind::Unit, true, file.entries, file.unitName, seen);
+    IdentEntry* unit =
+        LoadXref(scan, path, file.stamp, XrefKind::Unit, true, file.entries, file.unitName, seen, &file.layer);
     if (unit == nullptr) return false;
     file.unit = unit;
     record.loaded = true;
@@ -477,6 +552,17 @@ bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const
     record.dateTimeText = FileDateTimeText(file.stamp);
     scan.xrefFiles.loaded.push_back(std::move(file));
     return true;
+}
+
+void KeepWrittenXref(Scan& scan, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    ParsedXrefStore* store = scan.hooks.xrefFiles;
+    struct stat st {};
+    if (store == nullptr || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) != bytes.size())
+        return;
+    auto parsed = std::make_shared<ParsedXref>();
+    std::string why;
+    if (ParseXref(bytes, *parsed, why)) store->KeepWritten(st, std::move(parsed));
 }
 
 bool LoadIncludeXref(Scan& scan, const std::string& path) {
@@ -501,18 +587,18 @@ std::uint8_t UsedUnitNumber(const Scan& scan, const IdentEntry* unit) {
 namespace {
 
 std::shared_ptr<const ParsedXref> ReadParsedXref(Scan& scan, const std::string& path, const struct stat* seen,
-                                                 std::string& why) {
+                                                 std::string& why, bool& kept) {
     ParsedXrefStore* store = scan.hooks.xrefFiles;
     struct stat st {};
     if (store != nullptr && seen != nullptr) st = *seen;
     const bool known = store != nullptr && (seen != nullptr || ::stat(path.c_str(), &st) == 0) && S_ISREG(st.st_mode);
     if (known)
-        if (std::shared_ptr<const ParsedXref> kept = store->Find(path, st)) return kept;
+        if (std::shared_ptr<const ParsedXref> found = store->Find(path, st)) return kept = true, found;
     std::vector<std::uint8_t> bytes;
     auto parsed = std::make_shared<ParsedXref>();
     if (!ReadWholeFile(path, MaxXrefRecords * IdentRecordSize, bytes, why) || !ParseXref(bytes, *parsed, why))
         return nullptr;
-    if (known) store->Keep(path, st, bytes.size(), parsed);
+    if (known) kept = store->Keep(path, st, bytes.size(), parsed);
     return parsed;
 }
 

@@ -169,6 +169,8 @@ struct LoadedXref {
     DosStamp stamp{};
     IdentEntry* unit = nullptr;  // the owner of its entries
     std::vector<IdentEntry*> entries;
+    // The shared layer attached in place of copied entries; nil when they were copied.
+    std::shared_ptr<const struct SharedLayer> layer;
 };
 
 struct XrefFileState {
@@ -185,8 +187,12 @@ public:
     // The file as parsed when it was kept, while `seen` still shows the same file.
     virtual std::shared_ptr<const ParsedXref> Find(const std::string& path, const struct stat& seen) = 0;
     // A file just parsed from its `size` bytes, which `seen` showed before it was read.
-    virtual void Keep(const std::string& path, const struct stat& seen, std::size_t size,
+    // True when it is kept: then every scan that finds it takes the same parsed file, and
+    // its entries are shared between them (SharedLayer).
+    virtual bool Keep(const std::string& path, const struct stat& seen, std::size_t size,
                       std::shared_ptr<const ParsedXref> parsed) = 0;
+    // A file the run has just written, as `written` shows it: kept whatever its age.
+    virtual void KeepWritten(const struct stat& written, std::shared_ptr<const ParsedXref> parsed) = 0;
 
 protected:
     ~ParsedXrefStore() = default;
@@ -208,6 +214,10 @@ FoundFile FindXrefFile(Scan& scan, std::string_view name, std::string_view ext);
 // file or one of the files it depends on is not the one it was written against. `seen`:
 // what the search that found the file saw of it, when known (not looked at again).
 bool LoadUnitXref(Scan& scan, const std::string& path, UnitRecord& record, const struct stat* seen = nullptr);
+
+// A unit XREF file the run has just written at `path` with `bytes`: kept in the run's
+// store, so that the programs listed after it share its entries.
+void KeepWrittenXref(Scan& scan, const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Reads an include XREF file (the "F" answer): its identifiers are entered as those of a
 // unit named after the file, so they are cross-referenced as remote identifiers.

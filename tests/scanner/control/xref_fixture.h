@@ -72,9 +72,12 @@ public:
 
     // The entry a lookup of `name` finds (active, not a field or method), or nil.
     const IdentEntry* Find(std::string_view name) const {
-        for (const IdentEntry* e = f.scan.ids.buckets[BucketOf(name[0])]; e != nullptr; e = e->next)
-            if (e->name.view() == name && e->active && !IsMemberClass(e->identClass)) return e;
-        return nullptr;
+        const IdentEntry* found = nullptr;
+        ForEachInChain(f.scan.ids, BucketOf(name[0]), [&](const IdentEntry& e) {
+            if (found == nullptr && e.name.view() == name && IsActive(f.scan.ids, e) && !IsMemberClass(e.identClass))
+                found = &e;
+        });
+        return found;
     }
     std::string OwnerName(const IdentEntry* e) const {
         const IdentEntry* owner = e != nullptr ? e->ownerUnit : nullptr;
@@ -84,6 +87,14 @@ public:
         std::vector<std::pair<int, RefMode>> out;
         if (e != nullptr)
             ForEachReference(*e, [&](const RefBlock& b, int k) { out.emplace_back(b.position[k].line, b.mode[k]); });
+        return out;
+    }
+    // The same for an entry that may be shared.
+    std::vector<std::pair<int, RefMode>> TableRefs(const IdentEntry* e) const {
+        std::vector<std::pair<int, RefMode>> out;
+        if (e != nullptr)
+            ForEachReference(f.scan.ids, *e,
+                             [&](const RefBlock& b, int k) { out.emplace_back(b.position[k].line, b.mode[k]); });
         return out;
     }
     // Names along a field list.
