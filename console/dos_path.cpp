@@ -1,7 +1,10 @@
 #include "console/dos_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -22,6 +25,24 @@ bool IsKind(const std::string& path, Want want, struct stat* seen = nullptr) {
     if (seen != nullptr) *seen = st;
     return true;
 }
+
+// IsKind for a file, by opening it: `opened` receives the descriptor when it is one. A file
+// that exists but cannot be opened is still found, by a look at it.
+bool IsFileOpening(const std::string& path, struct stat* seen, int* opened) {
+    // Neither a FIFO nor a terminal may act on being opened before it is known not to be a file.
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT && errno != ENOTDIR && IsKind(path, Want::File, seen);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (seen != nullptr) *seen = st;
+    *opened = fd;
+    return true;
+}
+
+const std::string* keptWorkingDirectory = nullptr;
 
 // The name in directory dir (host path, "" for the current one) that equals comp when
 // upper-cased and is of the wanted kind; the lowest such name when there are several.
@@ -64,7 +85,9 @@ std::string UpperAsciiCopy(std::string_view name) {
     return out;
 }
 
-std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory, struct stat* seen) {
+std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory, struct stat* seen,
+                                           int* opened) {
+    if (opened != nullptr) *opened = -1;
     DosNameParts parts = SplitDosName(dosName);
     if (parts.components.empty() && !parts.absolute) return std::nullopt;
     if (parts.trailingSeparator && !wantDirectory) return std::nullopt;
@@ -80,7 +103,9 @@ std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDi
     if (!name.empty() && name != "." && name != ".." && KeptListingLacks(asWritten, UpperAsciiCopy(name)))
         return std::nullopt;
     if (!name.empty()) asWritten = JoinHost(asWritten, name);
-    if (IsKind(asWritten, last, seen)) return asWritten;
+    if (opened != nullptr && last == Want::File ? IsFileOpening(asWritten, seen, opened)
+                                                : IsKind(asWritten, last, seen))
+        return asWritten;
 
     std::string path = parts.absolute ? "/" : "";
     bool writtenSoFar = true;  // every component so far taken as written
@@ -152,9 +177,12 @@ std::string ExpandFullPath(std::string_view name) {
     std::vector<std::string_view> folded;
     std::string cwd;
     if (!parts.absolute) {
-        std::error_code ec;
-        cwd = std::filesystem::current_path(ec).string();
-        for (std::string_view comp : SplitDosName(cwd).components) folded.push_back(comp);
+        if (keptWorkingDirectory == nullptr) {
+            std::error_code ec;
+            cwd = std::filesystem::current_path(ec).string();
+        }
+        for (std::string_view comp : SplitDosName(keptWorkingDirectory ? *keptWorkingDirectory : cwd).components)
+            folded.push_back(comp);
     }
     for (std::string_view comp : parts.components) {
         if (comp == ".") continue;
@@ -172,6 +200,14 @@ std::string ExpandFullPath(std::string_view name) {
     if (out.empty() || (parts.trailingSeparator && !parts.components.empty())) out += '/';
     return out;
 }
+
+WorkingDirectoryKept::WorkingDirectoryKept() : before_(keptWorkingDirectory) {
+    std::error_code ec;
+    dir_ = std::filesystem::current_path(ec).string();
+    keptWorkingDirectory = &dir_;
+}
+
+WorkingDirectoryKept::~WorkingDirectoryKept() { keptWorkingDirectory = before_; }
 
 std::string FileNameOf(std::string_view path) {
     auto at = path.find_last_of(":\\/");

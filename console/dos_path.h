@@ -19,9 +19,11 @@ namespace kaldo {
 // the name as written first, then matched case-insensitively. A relative name gives a
 // relative path. Where several names differ only in case, the lowest by character
 // codes is taken. nullopt when nothing fits (or the name is empty). `seen`, when given,
-// receives what the look that found the path saw of it.
+// receives what the look that found the path saw of it. `opened`, when given (a file),
+// receives a descriptor open for reading on the file found as written, its look being the
+// opening; -1 when the file was found otherwise or could not be opened (no permission).
 std::optional<std::string> ResolveExisting(std::string_view dosName, bool wantDirectory = false,
-                                           struct stat* seen = nullptr);
+                                           struct stat* seen = nullptr, int* opened = nullptr);
 
 // The host path for a file to be created: the drive dropped, separators mapped to "/",
 // the leading directories that exist matched case-insensitively, the last component
@@ -32,6 +34,21 @@ std::string ToHostPath(std::string_view dosName);
 // dropped, separators mapped, empty and "." components removed and ".." folded (never
 // above the root). The name need not exist. A trailing separator is kept.
 std::string ExpandFullPath(std::string_view name);
+
+// While one lives, ExpandFullPath takes the current directory as it was when this was
+// made instead of asking the system for every name: for a run that never changes its
+// directory (a batch over many files). Made and ended while no other thread expands names.
+class WorkingDirectoryKept {
+public:
+    WorkingDirectoryKept();
+    ~WorkingDirectoryKept();
+    WorkingDirectoryKept(const WorkingDirectoryKept&) = delete;
+    WorkingDirectoryKept& operator=(const WorkingDirectoryKept&) = delete;
+
+private:
+    std::string dir_;
+    const std::string* before_;
+};
 
 // The file name of a path: the characters after its last ":", "\" or "/"; a name of
 // more than 12 characters gives its first 12.

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/dos_path.h"
 #include "console/dos_program.h"
 #include "console/headless.h"
 #include "console/param_db.h"
@@ -201,6 +202,8 @@ private:
 int RunBatch(const BatchOptions& given, std::FILE* out, std::FILE* err) {
     const auto started = std::chrono::steady_clock::now();
     BatchStreams to = BatchStreams::For(out, err);
+    // No run changes directory: the current one is asked for once, not for every name.
+    const WorkingDirectoryKept workingDirectory;
     // The runs read the standard units' XREF files through one cache (read again by each
     // run, they make a run over many small files a third longer).
     XrefFileCache xrefFiles;

@@ -124,9 +124,10 @@ void SetUpStreamOutput(Scan& scan) {
     run.output = scan.hooks.listingStream;
     run.outputBorrowed = true;
     run.outputOpen = true;
-    // A terminal shows each line as it comes.
+    // A terminal shows each line as it comes; a stream its caller flushes later shows none
+    // before then (and is no terminal: not asked again for each file).
     const int fd = ::fileno(run.output);
-    if (fd < 0 || !::isatty(fd)) HoldOutput(run);
+    if (scan.hooks.listingStreamFlushedLater || fd < 0 || !::isatty(fd)) HoldOutput(run);
 }
 
 void SetUpPrinterOutput(Scan& scan) {
@@ -211,7 +212,13 @@ void PerFileRun(Scan& scan) {
         scan.parse.Reset();
         EnterPredefined(scan);
 
-        FoundFile found = FindFile(p, run.inputFile, p.sourceInputExt.view(), false);
+        // The look that finds the input opens it.
+        int opened = -1;
+        FoundFile found = FindFile(p, run.inputFile, p.sourceInputExt.view(), false, &opened);
+        if (opened >= 0)
+            run.input.Open(opened, *found.seen);
+        else
+            run.input.Close();
         if (!found.found()) ShowSetupError(scan, "Unable to find input file.");
         if (run.stopRequested) return;
         run.inputPath = found.fullName;
@@ -226,7 +233,7 @@ void PerFileRun(Scan& scan) {
         run.outputSpecExt = out.ext;
         StatusField(scan, 18, 5, "Inp =", run.inputPath, NameRoom(InputNameShown));
 
-        if (!run.input.Open(run.inputPath)) {
+        if (!run.input.IsOpen() && !run.input.Open(run.inputPath)) {
             ReportDetail(scan, run.inputPath + ": " + std::strerror(errno));
             ShowSetupError(scan, "Unable to open input file.");
         }

@@ -25,8 +25,11 @@ struct FoundFile {
 // Looks for `name` (with "." and defaultExt appended when its last component has no
 // extension): unchanged when currentFirst; then with the active directory in front; then,
 // unless the name starts at a drive or the root, in each directory of the search list
-// (dosPath, or the environment's PATH when dosPath is empty).
-FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_view defaultExt, bool currentFirst);
+// (dosPath, or the environment's PATH when dosPath is empty). `opened`, when given,
+// receives a descriptor open for reading on the file found, when the look that found it
+// opened it (-1 otherwise): one look and no opening after it.
+FoundFile FindFile(const ParamBlock& params, std::string_view name, std::string_view defaultExt, bool currentFirst,
+                   int* opened = nullptr);
 
 // Files by what they are, not by name: (device, inode) of each, in order.
 struct FileIdentities {

@@ -1,10 +1,15 @@
 #include "scanner/core/source_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ios>
 
 #include "console/cp437.h"
+#include "console/file_io.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,17 +64,26 @@ const char* FindLineStop(const char* p, std::size_t n) {
 
 bool SourceReader::Open(const std::string& hostPath) {
     Close();
-    file_ = std::fopen(hostPath.c_str(), "rb");
-    if (!file_) return false;
-    // Read straight into our own buffer: the stream needs none (nor to look the file up for one).
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(BufferSize);  // only what fread put there is looked at
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat seen {};
+    if (::fstat(fd, &seen) != 0) seen.st_mode = 0;  // not known to be a regular file
+    Open(fd, seen);
+    return true;
+}
+
+void SourceReader::Open(int fd, const struct stat& seen) {
+    Close();
+    fd_ = fd;
+    size_ = S_ISREG(seen.st_mode) ? seen.st_size : -1;
+    read_ = 0;
+    lastPiece_ = false;
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(BufferSize);  // only what was read there is looked at
     data_ = buf_.get();
     pos_ = end_ = 0;
     eof_ = false;
     utf8_ = decided_ = false;
     atStart_ = true;
-    return true;
 }
 
 void SourceReader::Decide(std::size_t at) {
@@ -81,19 +95,18 @@ void SourceReader::Decide(std::size_t at) {
         return z == nullptr && !check.Failed();
     };
     bool more = add(data_ + at, end_ - at);
-    if (more && file_) {
-        // The rest of the file, read ahead into a buffer of its own; reading then goes on
-        // where it was. A read that fails here fails again when the text gets there.
-        const long back = std::ftell(file_);
-        if (back < 0) throw std::ios_base::failure("error reading a source file");
+    if (more && fd_ >= 0 && !lastPiece_) {
+        // The rest of the file, read ahead into a buffer of its own without moving the
+        // file's position. A read that fails here fails again when the text gets there.
         if (!ahead_) ahead_ = std::make_unique_for_overwrite<char[]>(BufferSize);
-        while (more) {
-            const std::size_t n = std::fread(ahead_.get(), 1, BufferSize, file_);
+        for (off_t from = read_; more;) {
+            int err = 0;
+            const std::size_t n = ReadFull(fd_, ahead_.get(), BufferSize, from, err);
             if (n == 0) break;
             more = add(ahead_.get(), n);
+            if (n < BufferSize) break;  // the end, or a failed read
+            from += static_cast<off_t>(n);
         }
-        std::clearerr(file_);
-        if (std::fseek(file_, back, SEEK_SET) != 0) throw std::ios_base::failure("error reading a source file");
     }
     utf8_ = check.Valid() && check.NonAscii();
     if (utf8_ && !raw_) {
@@ -115,8 +128,8 @@ void SourceReader::OpenMemory(std::string_view text) {
 }
 
 void SourceReader::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     inMemory_ = false;
     data_ = nullptr;
     pos_ = end_ = 0;
@@ -125,18 +138,24 @@ void SourceReader::Close() {
 }
 
 bool SourceReader::Fill() {
-    if (eof_ || !file_) {
+    if (eof_ || fd_ < 0 || lastPiece_) {
         eof_ = true;
         return false;
     }
-    end_ = std::fread(buf_.get(), 1, BufferSize, file_);
+    const ssize_t n = ReadSome(fd_, buf_.get(), BufferSize);
+    if (n < 0) throw std::ios_base::failure("error reading a source file");
     data_ = buf_.get();
     pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
     if (end_ == 0) {
-        if (std::ferror(file_)) throw std::ios_base::failure("error reading a source file");
         eof_ = true;
         return false;
     }
+    // A regular file read short and as far as its size when opened is at its end: no
+    // further read is needed to see it (a file grown since fills the piece, one shrunk
+    // since stops short of that size, and both are read on).
+    read_ += static_cast<off_t>(n);
+    lastPiece_ = size_ >= 0 && end_ < BufferSize && read_ >= size_;
     // Until a byte of 128 or more comes the text is ASCII, read alike either way; at the
     // first one the rest of the text decides.
     if (!decided_) {

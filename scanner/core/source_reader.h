@@ -8,8 +8,10 @@
 // per line.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,11 +33,14 @@ public:
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
 
-    // Opens a host path for reading; false when it cannot be opened.
+    // Opens a host path for reading; false when it cannot be opened (errno tells why).
     bool Open(const std::string& hostPath);
+    // Reads a descriptor opened for reading, which it then owns (closes); `seen` is what
+    // fstat saw of it.
+    void Open(int fd, const struct stat& seen);
     // Reads a text held in memory instead (tests, benchmarks); `text` must outlive the reading.
     void OpenMemory(std::string_view text);
-    bool IsOpen() const { return file_ != nullptr || inMemory_; }
+    bool IsOpen() const { return fd_ >= 0 || inMemory_; }
     // Reads the next line into `line` (at most its capacity; the rest of the line is
     // skipped). False at the end of the text (nothing read). Throws std::ios_base::failure
     // when reading fails.
@@ -60,7 +65,11 @@ private:
     // The UTF-8 line collected in raw_ into `line`.
     void DecodeLine(SourceLine& line);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    // A regular file's size when it was opened (-1 for any other file), the bytes read of
+    // it so far, and whether the last piece read ended it.
+    off_t size_ = -1, read_ = 0;
+    bool lastPiece_ = false;
     std::unique_ptr<char[]> buf_;
     const char* data_ = nullptr;  // the buffer, or the text read from memory
     bool inMemory_ = false;

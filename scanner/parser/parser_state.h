@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 
     IdentEntry* Type(int L, int d, int i) const { return Holds(L, d, i) ? type_[L][d][i] : nullptr; }
     IdentEntry* Var(int L, int d, int i) const { return Holds(L, d, i) ? var_[L][d][i] : nullptr; }
+    // As a table just made: nothing stored.
+    void Clear() { std::memset(stored_, 0, sizeof stored_); }
     // Stores element i (1..MaxWithElements) of statement d (1..MaxWithDepth) at level L.
     void Store(int L, int d, int i, IdentEntry* type, IdentEntry* var) {
         for (int k = stored_[L][d] + 1; k < i; ++k) type_[L][d][k] = var_[L][d][k] = nullptr;
@@ -128,7 +131,7 @@ struct ParserState : ParserFields {
     // Back to the state of a new one: the fields by value, the WITH records by what they hold.
     void Reset() {
         static_cast<ParserFields&>(*this) = ParserFields{};
-        WithRecords = WithRecordTable{};
+        WithRecords.Clear();
     }
 };
 

@@ -1,5 +1,8 @@
 #include "scanner/core/find_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "console/dos_time.h"
@@ -96,6 +99,38 @@ TEST_F(FindFileTest, LongPathsAreNotCut) {
 TEST_F(FindFileTest, ADirectoryIsNotAFile) {
     dir.mkdir("thing.pas");
     EXPECT_FALSE(Find({"", "", "", "THING", false, ""}).found());
+}
+
+// Asked to, the look that finds a file as written opens it: the descriptor is that file's.
+// A file found in another case is found unopened; a directory or a FIFO of the name is no
+// file, and is not waited on.
+TEST_F(FindFileTest, TheLookThatFindsAFileCanOpenIt) {
+    dir.mkdir("thing.pas");
+    ASSERT_EQ(::mkfifo(dir.path("pipe.pas").c_str(), 0600), 0);
+    struct OpenCase {
+        const char* name;
+        const char* expected;  // "" not found
+        bool opened;
+    };
+    const OpenCase cases[] = {
+        {"main.pas", "main.pas", true}, {"MAIN", "main.pas", false}, {"sub/inc.pas", "sub/inc.pas", true},
+        {"THING", "", false},           {"pipe.pas", "", false},     {"NOPE", "", false},
+    };
+    for (const OpenCase& c : cases) {
+        ParamBlock p{};
+        int fd = 99;
+        const FoundFile f = FindFile(p, c.name, "PAS", false, &fd);
+        EXPECT_EQ(f.fullName, *c.expected ? dir.path(c.expected) : "") << c.name;
+        EXPECT_EQ(fd >= 0, c.opened) << c.name;
+        if (fd < 0) continue;
+        struct stat opened, named;
+        ASSERT_EQ(::fstat(fd, &opened), 0);
+        ASSERT_EQ(::stat(f.fullName.c_str(), &named), 0);
+        ASSERT_TRUE(f.seen);
+        EXPECT_EQ(opened.st_ino, named.st_ino) << c.name;
+        EXPECT_EQ(f.seen->st_ino, named.st_ino) << c.name;
+        ::close(fd);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "scanner/core/source_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -161,6 +165,36 @@ TEST(SourceLines, FilesAreCheckedWhole) {
     lines = firstLines("\u00e9\n" + filler + "\xE9\n");
     EXPECT_EQ(lines.front(), "\xC3\xA9");
     EXPECT_EQ(lines.back(), "\xE9");
+    std::filesystem::remove(path);
+}
+
+// A file that grows or shrinks between the look that found it and its reading is read
+// whole as it is then, also where its old or new size meets the reader's 64 KiB pieces.
+TEST(SourceLines, AFileChangedAfterItsLookIsReadAsItIsThen) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kaldo_reader_change.pas";
+    auto text = [](std::size_t size) {
+        std::string t;
+        for (std::size_t line = 0; t.size() < size; ++line) t += std::to_string(line) + " filler line\n";
+        t.resize(size - 1);
+        return t + "\n";
+    };
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {10, 100}, {100, 10}, {10, 70000}, {70000, 10}, {65536, 65537}, {65537, 65536}, {100, 65536}, {65536, 100},
+    };
+    for (const auto& [before, after] : sizes) {
+        std::ofstream(path, std::ios::binary) << text(before);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        struct stat seen;
+        ASSERT_EQ(::fstat(fd, &seen), 0);
+        std::ofstream(path, std::ios::binary) << text(after);  // the same file, rewritten
+        SourceReader r;
+        r.Open(fd, seen);
+        std::string read;
+        SourceLine line{};
+        while (r.ReadLine(line)) read += line.str() + "\n";
+        EXPECT_EQ(read, text(after)) << before << " then " << after;
+    }
     std::filesystem::remove(path);
 }
 
