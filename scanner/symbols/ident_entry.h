@@ -213,16 +213,16 @@ struct RefFlags {
 
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
 // arrays hold slot k at index k - 1. The identifier table fills them (SetRefWithOwner,
-// Set); readers index them like arrays.
+// Set); readers index them like arrays. What the listings read comes first.
 struct RefBlock {
-    SourcePosition position[RefsPerBlock];
-    IdentEntry* routine[RefsPerBlock];      // the routine the reference was made in, nil none
+    RefBlock* next;                         // the next newer block; the newest's: the oldest
     std::uint8_t count;                     // next free slot, 1..11; 11: full
     RefFlags sameLevel;
     RefFlags recursive;
     RefModes mode;
+    SourcePosition position[RefsPerBlock];
     RefOwners withOwner;
-    RefBlock* next;
+    IdentEntry* routine[RefsPerBlock];      // the routine the reference was made in, nil none
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
 
