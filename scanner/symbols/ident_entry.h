@@ -116,31 +116,16 @@ struct SelfSlot {
 // decided at the first reference.
 enum class RefRecording : std::uint8_t { Undecided = 0, NotRecorded = 1, Recorded = 2 };
 
-// Links first and the one-byte fields behind them.
+// What lookups, declarations and the cross-reference walk read comes first, in the
+// entry's first 64 bytes (with the name's first 26 characters); the links that only
+// parameter lists, types, fields and the scope log follow come after the name.
 struct IdentEntry {
     IdentEntry* next;                       // bucket chain
     RefBlock* refs;                         // the newest reference block (FirstRefBlock)
-    IdentEntry* firstParam;
-    IdentEntry* nextInList;
-    IdentEntry* typeEntry;
-    IdentEntry* fields;
-    IdentEntry* nextField;
-    // Not part of the record image: the identifier table's own links.
-    IdentEntry* prev;                       // the entry before this one in its bucket chain
-    IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
-                                            // scope visits only what it declared
     IdentEntry* ownerUnit;                  // the unit or program whose text declared it, nil when none
-    IdentEntry* enclosingRoutine;           // the routine, unit, program or type whose scope holds
-                                            // the declaration, nil when none
     SourcePosition declLine;                // line 0: no declaration in the source
-    IdentKeyText name;                      // the key, upper case
     IdentClass identClass;
-    std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
-    char typeInitial;                       // first letter of typeEntry's name, a space when none
-    std::uint8_t typeUnitNumber;
-    std::uint8_t fieldsUnitNumber;
     std::uint8_t level;                     // 0..15
-    DataType dataType;
     RefRecording refFilter;                 // whether references to it are recorded
     std::uint8_t chainBucket;               // not in the record: the bucket whose chain holds it
     bool active : 1;                        // visible; for symbols: on / defined
@@ -165,6 +150,23 @@ struct IdentEntry {
     // identifiers, a heading's name), which the shared layers' entries of its name precede.
     bool isShared : 1;
     bool afterShared : 1;
+    DataType dataType;
+    std::uint8_t fileNumber;                // include file of the declaration, 0 for the main file
+    IdentKeyText name;                      // the key, upper case
+    char typeInitial;                       // first letter of typeEntry's name, a space when none
+    std::uint8_t typeUnitNumber;
+    std::uint8_t fieldsUnitNumber;
+    // Not part of the record image: the identifier table's own links.
+    IdentEntry* prev;                       // the entry before this one in its bucket chain
+    IdentEntry* prevDeclared;               // the declaration log (newest first), so a closing
+                                            // scope visits only what it declared
+    IdentEntry* enclosingRoutine;           // the routine, unit, program or type whose scope holds
+                                            // the declaration, nil when none
+    IdentEntry* firstParam;
+    IdentEntry* nextInList;
+    IdentEntry* typeEntry;
+    IdentEntry* fields;
+    IdentEntry* nextField;
     // Not part of the record image: the name's characters first written in lower case
     // where it was declared, bit i for character i (`Spelling` gives the listed form of an
     // identifier "As Is" in automatic comments). The written form differs from the key
@@ -174,6 +176,7 @@ struct IdentEntry {
 };
 static_assert(std::is_trivially_destructible_v<IdentEntry>);
 static_assert(IdentKeyText::Capacity <= 64);
+static_assert(offsetof(IdentEntry, name) + 27 == 64 && sizeof(IdentEntry) == 176);
 
 // The entry's name as first written where it was declared (the name itself when unknown).
 IdentKeyText Spelling(const IdentEntry& entry);
@@ -210,16 +213,16 @@ struct RefFlags {
 
 // Ten references and a link. Slots are numbered 1 to 10 as `count` counts them; the
 // arrays hold slot k at index k - 1. The identifier table fills them (SetRefWithOwner,
-// Set); readers index them like arrays.
+// Set); readers index them like arrays. What the listings read comes first.
 struct RefBlock {
-    SourcePosition position[RefsPerBlock];
-    IdentEntry* routine[RefsPerBlock];      // the routine the reference was made in, nil none
+    RefBlock* next;                         // the next newer block; the newest's: the oldest
     std::uint8_t count;                     // next free slot, 1..11; 11: full
     RefFlags sameLevel;
     RefFlags recursive;
     RefModes mode;
+    SourcePosition position[RefsPerBlock];
     RefOwners withOwner;
-    RefBlock* next;
+    IdentEntry* routine[RefsPerBlock];      // the routine the reference was made in, nil none
 };
 static_assert(std::is_trivially_destructible_v<RefBlock>);
 
