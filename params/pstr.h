@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -103,59 +102,16 @@ constexpr PStr<N> MakePStr(std::string_view v) {
     return p;
 }
 
-// Whether two counted strings hold the same text, compared eight bytes at a time within
-// their storage (the bytes past the text masked off or overlapped): no library call for
-// the short names of the identifier table.
+// Whether two counted strings hold the same text.
 template <std::size_t N>
 bool SameText(const PStr<N>& a, const PStr<N>& b) {
-    static_assert(N >= 8);
-    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto word = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    if (n < 8) {
-        const std::uint64_t text = std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * n)) - 1
-                                                                               : ~(~std::uint64_t{0} >> (8 * n));
-        return ((word(a.s) ^ word(b.s)) & text) == 0;
-    }
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-        if (word(a.s + i) != word(b.s + i)) return false;
-    return word(a.s + n - 8) == word(b.s + n - 8);
+    return a.view() == b.view();
 }
 
-// Whether a's text orders before b's as std::string_view would order them, compared
-// eight bytes at a time as big-endian words within their storage (the bytes past the
-// shorter text masked off): no library call for the names of the identifier index.
+// Whether a's text orders before b's (bytes compared unsigned, a prefix first).
 template <std::size_t N>
 bool LessText(const PStr<N>& a, const PStr<N>& b) {
-    static_assert(N >= 8);
-    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-    const std::size_t na = a.size(), nb = b.size();
-    const std::size_t n = na < nb ? na : nb;
-    auto word = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-        return w;
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t wa = word(a.s + i), wb = word(b.s + i);
-        if (wa != wb) return wa < wb;
-    }
-    if (const std::size_t rest = n - i; rest > 0) {
-        // The last word of the storage when the rest lies in it, moved up to the rest.
-        const std::size_t at = i + 8 <= N ? i : N - 8;
-        const unsigned up = static_cast<unsigned>(8 * (i - at));
-        const std::uint64_t keep = ~(~std::uint64_t{0} >> (8 * rest));
-        const std::uint64_t wa = (word(a.s + at) << up) & keep, wb = (word(b.s + at) << up) & keep;
-        if (wa != wb) return wa < wb;
-    }
-    return na < nb;
+    return a.view() < b.view();
 }
 
 static_assert(sizeof(PStr<40>) == 41 && alignof(PStr<40>) == 1);
