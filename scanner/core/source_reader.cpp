@@ -11,10 +11,6 @@
 #include "console/cp437.h"
 #include "console/file_io.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kaldo {
 
 namespace {
@@ -24,16 +20,11 @@ static_assert(Unmapped == CtrlZ);
 // A UTF-8 line's bytes kept for decoding: enough for a full line of 4-byte characters.
 constexpr std::size_t RawRoom = SourceLine::Capacity * 4;
 
-// The first byte of 128 or more in [p, p + n), or n; eight bytes at a time.
+// The first byte of 128 or more in [p, p + n), or n.
 std::size_t FirstHighByte(const char* p, std::size_t n) {
     std::size_t i = 0;
-    for (std::uint64_t w; i + 8 <= n; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        if ((w & 0x8080808080808080ull) != 0) break;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
-    return n;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
 }
 
 // Characters in UTF-8 bytes: those that are not continuation bytes.
@@ -43,20 +34,9 @@ std::size_t CountChars(const char* p, std::size_t n) {
     return k;
 }
 
-// The first LF, CR or Ctrl-Z in [p, p + n), or p + n: one pass for all three, sixteen bytes
-// at a time where the machine allows (never reading past p + n).
+// The first LF, CR or Ctrl-Z in [p, p + n), or p + n.
 const char* FindLineStop(const char* p, std::size_t n) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(CtrlZ);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, z));
-        const int hits = _mm_movemask_epi8(stop);
-        if (hits != 0) return p + i + __builtin_ctz(static_cast<unsigned>(hits));
-    }
-#endif
-    for (; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i)
         if (p[i] == '\n' || p[i] == '\r' || p[i] == CtrlZ) return p + i;
     return p + n;
 }

@@ -1,7 +1,6 @@
 #include "scanner/symbols/ident_table.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -175,32 +174,9 @@ namespace {
 
 constexpr std::size_t InitialNameCells = 1024;  // a power of 2
 
-// `width` bytes of a name's storage from `at` as one word, first byte lowest, the bytes
-// past the text zero.
-std::uint64_t TextWord(const IdentKeyText& name, std::size_t at, std::size_t width) {
-    static_assert(std::endian::native == std::endian::little);
-    std::uint64_t w = 0;
-    std::memcpy(&w, name.s + at, width);
-    const std::size_t kept = name.size() <= at ? 0 : name.size() - at;
-    return kept >= width ? w : w & ((std::uint64_t{1} << (8 * kept)) - 1);
-}
-
-// The name taken eight bytes at a time within its storage, each word mixed on its own: a
-// few multiplications side by side instead of one after another per character, on the way
-// of every lookup.
+// The hash of a name in its bucket.
 std::size_t NameHash(std::size_t bucket, const IdentKeyText& name) {
-    const std::size_t n = name.size();
-    auto word = [&](std::size_t at, std::size_t width) { return TextWord(name, at, width); };
-    std::uint64_t h = (word(0, 8) * 0x9E3779B97F4A7C15ull) ^ ((n << 8 | bucket) * 0xD6E8FEB86659FD93ull);
-    if (n > 8) h ^= (word(8, 8) * 0xC2B2AE3D27D4EB4Full) ^ (word(16, 4) * 0x165667B19E3779F9ull);
-    // Longer names, rarer: the rest a word at a time (the storage holds 63 characters).
-    for (std::size_t at = 20; at < n; at += 8) {
-        h = (h ^ word(at, at + 8 <= sizeof(name.s) ? 8 : sizeof(name.s) - at)) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
-    h ^= h >> 32;
-    h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return std::hash<std::string_view>{}(name.view()) ^ bucket;
 }
 
 // The cell of a name: its slot's, or the empty cell where it would go.
