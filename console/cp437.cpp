@@ -89,12 +89,7 @@ void Utf8Check::Add(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<std::uint8_t>(p[i]);
         if (need_ == 0) {
-            if (b < 0x80) {
-                // ASCII runs, the most of any source, eight bytes at a time.
-                std::uint64_t w;
-                while (i + 9 <= n && (std::memcpy(&w, p + i + 1, 8), (w & 0x8080808080808080ull) == 0)) i += 8;
-                continue;
-            }
+            if (b < 0x80) continue;
             nonAscii_ = true;
             lo_ = 0x80;
             hi_ = 0xBF;
