@@ -66,6 +66,13 @@ bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions
         }
         std::string value;
         auto take = [&] { return TakeValue(args, i, inlineValue, hasInline, name, value, error); };
+        // A value that must not be empty: `what` names it in the error.
+        auto takeNonEmpty = [&](std::string_view what) {
+            if (!take()) return false;
+            if (!value.empty()) return true;
+            error = "option '" + std::string(name) + "' needs " + std::string(what);
+            return false;
+        };
         auto noValue = [&] {
             if (!hasInline) return true;
             error = "option '" + std::string(name) + "' takes no value";
@@ -84,18 +91,10 @@ bool ParseBatchArguments(const std::vector<std::string_view>& args, BatchOptions
             if (!take()) return false;
             options.output = value;
         } else if (name == "--html") {
-            if (!take()) return false;
-            if (value.empty()) {
-                error = "option '--html' needs a directory";
-                return false;
-            }
+            if (!takeNonEmpty("a directory")) return false;
             options.html = value;
         } else if (name == "--tags") {
-            if (!take()) return false;
-            if (value.empty()) {
-                error = "option '--tags' needs a file name";
-                return false;
-            }
+            if (!takeNonEmpty("a file name")) return false;
             options.tags = value;
         } else if (name == "--keys") {
             if (!take()) return false;

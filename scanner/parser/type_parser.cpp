@@ -241,6 +241,16 @@ void ParseSimpleType(Scan& scan, IdentEntry* entity) {
     }
 }
 
+// What a pointer type takes over from the type it points to.
+void TakePointedType(Scan& scan, IdentEntry* pointer, const IdentEntry* type) {
+    pointer->dataType = type->dataType;
+    pointer->isFile = type->isFile;
+    pointer->isSet = type->isSet;
+    pointer->isFunctionType = type->isFunctionType;
+    pointer->isFar = type->isFar;
+    SetFields(scan, pointer, type->fields);
+}
+
 // pointer-type = "^" ( type-identifier | STRING | FILE )
 void ParsePointerType(Scan& scan, IdentEntry* entity) {
     entity->isPointer = true;
@@ -254,12 +264,7 @@ void ParsePointerType(Scan& scan, IdentEntry* entity) {
     } else if (isFile) {
         entity->isFile = true;
     } else if ((t = FindIdent(scan, false)) != nullptr) {
-        entity->dataType = t->dataType;
-        entity->isFile = t->isFile;
-        entity->isSet = t->isSet;
-        entity->isFunctionType = t->isFunctionType;
-        entity->isFar = t->isFar;
-        SetFields(scan, entity, t->fields);
+        TakePointedType(scan, entity, t);
         // A type of an outer scope or a unit: this TYPE section may still declare its own,
         // and the use is recorded on the type the pointer names in the end.
         ParserState& p = Parser(scan);
@@ -747,12 +752,7 @@ void ResolveOuterPointers(Scan& scan, IdentEntry* declared) {
         OuterPointer& s = p.OuterPointers[slot];
         if (s.entity == nullptr || s.outer->name.view() != declared->name.view()) continue;
         for (IdentEntry* x = s.entity; x != nullptr; x = x->nextInList) {
-            x->dataType = declared->dataType;
-            x->isFile = declared->isFile;
-            x->isSet = declared->isSet;
-            x->isFunctionType = declared->isFunctionType;
-            x->isFar = declared->isFar;
-            SetFields(scan, x, declared->fields);
+            TakePointedType(scan, x, declared);
             SetTypeEntry(scan, x, declared);
         }
         if (s.at.line != 0) ReferenceAt(scan, declared->name, s.at);  // the pointer type's use
